@@ -1,0 +1,75 @@
+#include "platform/fatal_error.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kalvent::platform {
+
+std::string_view error_name(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::kFileNotFound: return "File not found";
+    case ErrorCode::kPathNotFound: return "Path not found";
+    case ErrorCode::kPermissionDenied: return "Permission denied";
+    case ErrorCode::kBadFileName: return "Bad file name or number";
+    case ErrorCode::kBadRecordNumber: return "Bad record number";
+    case ErrorCode::kDiskFull: return "Disk full";
+    case ErrorCode::kInputPastEnd: return "Input past end of file";
+    case ErrorCode::kTooManyFiles: return "Too many files";
+    case ErrorCode::kDeviceError: return "Device I/O error";
+    case ErrorCode::kFileAlreadyExists: return "File already exists";
+    case ErrorCode::kOutOfMemory: return "Out of memory";
+    case ErrorCode::kCommandTooLong: return "Command line too long";
+    case ErrorCode::kIllegalFunctionCall: return "Illegal function call";
+  }
+  return "Unknown error";
+}
+
+ErrorCode error_from_errno(int error_number) {
+  switch (error_number) {
+    case ENOENT: return ErrorCode::kFileNotFound;
+    case ENOTDIR: return ErrorCode::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return ErrorCode::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return ErrorCode::kDiskFull;
+    case EMFILE:
+    case ENFILE: return ErrorCode::kTooManyFiles;
+    case EEXIST: return ErrorCode::kFileAlreadyExists;
+    case ENAMETOOLONG:
+    case EISDIR:
+    case EINVAL:
+    case EBADF: return ErrorCode::kBadFileName;
+    case ENOMEM: return ErrorCode::kOutOfMemory;
+    default: return ErrorCode::kDeviceError;
+  }
+}
+
+FatalError::FatalError(ErrorCode code, std::string file_name)
+    : code_(code), file_name_(std::move(file_name)), message_(error_name(code)) {
+  if (!file_name_.empty()) message_ += ": '" + file_name_ + "'";
+}
+
+void fail(ErrorCode code, std::string_view file_name) {
+  throw FatalError(code, std::string(file_name));
+}
+
+void fail_errno(int error_number, std::string_view file_name) {
+  fail(error_from_errno(error_number), file_name);
+}
+
+void write_fatal_report(const FatalError& error) {
+  const std::string line = std::string("kalvent: ") + error.what() + "\n";
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace kalvent::platform

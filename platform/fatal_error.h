@@ -1,0 +1,57 @@
+// Fatal errors: the old system trapped none, so every failed file, screen or
+// command operation ends the program with a report. Here the failing service
+// throws FatalError; the program's entry catches it, restores the terminal,
+// writes the report and exits with status 2. Nothing else catches it.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace kalvent::platform {
+
+enum class ErrorCode {
+  kFileNotFound,
+  kPathNotFound,
+  kPermissionDenied,
+  kBadFileName,  // "Bad file name or number"
+  kBadRecordNumber,
+  kDiskFull,
+  kInputPastEnd,
+  kTooManyFiles,
+  kDeviceError,
+  kFileAlreadyExists,
+  kOutOfMemory,
+  kCommandTooLong,
+  kIllegalFunctionCall,
+};
+
+std::string_view error_name(ErrorCode code);
+// The error that an errno value of a failed file operation stands for.
+ErrorCode error_from_errno(int error_number);
+
+class FatalError : public std::exception {
+ public:
+  FatalError(ErrorCode code, std::string file_name);
+  ErrorCode code() const { return code_; }
+  const std::string& file_name() const { return file_name_; }
+  // "File not found: 'X'", or the bare name of the error without a file.
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  ErrorCode code_;
+  std::string file_name_;
+  std::string message_;
+};
+
+[[noreturn]] void fail(ErrorCode code, std::string_view file_name = {});
+[[noreturn]] void fail_errno(int error_number, std::string_view file_name = {});
+
+// The report line, "kalvent: <error>\n", written to standard error.
+void write_fatal_report(const FatalError& error);
+
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitDeclined = 1;
+inline constexpr int kExitFatal = 2;
+
+}  // namespace kalvent::platform

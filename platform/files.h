@@ -1,0 +1,105 @@
+// Files as the old system saw them: byte access at positions counted from 1,
+// text files read line by line or item by item. Names are DOS names. Every
+// failure is a fatal error (fatal_error.h); files close on every path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kalvent::platform {
+
+// Byte access. Opening creates a missing file with length 0 and falls back
+// to reading only when writing is refused.
+class ByteFile {
+ public:
+  explicit ByteFile(std::string_view dos_name);
+  ByteFile(ByteFile&& other) noexcept;
+  ByteFile& operator=(ByteFile&& other) noexcept;
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+  ~ByteFile();
+
+  // A read past the end returns only the bytes that exist. Positions below 1
+  // fail with "Bad record number".
+  std::string read(std::int64_t position, std::size_t count);
+  std::string read(std::size_t count);
+  // Fills as much of the buffer as the file has from the position; returns the count.
+  std::size_t read_into(std::int64_t position, std::span<char> buffer);
+  void write(std::int64_t position, std::string_view bytes);
+  void write(std::string_view bytes);
+
+  // The position the next read or write at the current position uses.
+  std::int64_t position() const { return position_; }
+  void seek(std::int64_t position);
+  std::int64_t length() const;
+  bool read_only() const { return read_only_; }
+  const std::string& name() const { return name_; }
+  void close();
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  std::int64_t position_ = 1;
+  bool read_only_ = false;
+};
+
+// A file written from its start as a new, empty file. The bytes go to a
+// staging file beside the target, which replaces the target whole at
+// commit(); without a commit the target is left as it was.
+class NewFile {
+ public:
+  explicit NewFile(std::string_view dos_name);
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile();
+
+  void write(std::span<const char> bytes);
+  void write(std::string_view bytes) { write(std::span<const char>(bytes.data(), bytes.size())); }
+  void commit();
+
+ private:
+  void flush();
+
+  std::string name_;
+  std::string target_path_;
+  std::string staging_path_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// A text file read line by line (lines end in LF or CR LF) or item by item
+// (numbers and texts separated by commas, blanks or line ends).
+class TextReader {
+ public:
+  explicit TextReader(std::string_view dos_name);  // "File not found" when missing
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  ~TextReader();
+
+  bool at_end();
+  // "Input past end of file" when at the end.
+  std::string read_line();
+  // A text item, quotes removed when it was quoted.
+  std::string read_item();
+  double read_number();
+  void close();
+
+ private:
+  int peek();
+  int get();
+  void fill();
+
+  std::string name_;
+  int fd_ = -1;
+  std::string buffer_;
+  std::size_t next_ = 0;
+  bool eof_ = false;
+};
+
+bool file_exists(std::string_view dos_name);
+void delete_file(std::string_view dos_name);  // "File not found" when missing
+
+}  // namespace kalvent::platform

@@ -1,0 +1,76 @@
+// Headless backends for tests: scripted keys in, screen memory out, tones recorded.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+
+namespace kalvent::platform {
+
+// A test that reads past the end of its script fails at once instead of hanging.
+class ScriptExhausted : public std::logic_error {
+ public:
+  ScriptExhausted() : std::logic_error("the test read a key past the end of its script") {}
+};
+
+class ScriptedKeyboard : public Keyboard {
+ public:
+  // Key codes (kKeyUp, 'a', ...).
+  ScriptedKeyboard& press(int key_code);
+  ScriptedKeyboard& type(std::string_view text);
+  // Reads that find no key, as a poll loop sees between key presses.
+  ScriptedKeyboard& idle(int reads);
+
+  std::string read_nowait() override;
+  char read_char() override;
+  bool exhausted() const { return script_.empty(); }
+  // Non-waiting reads that found nothing so far.
+  int idle_reads() const { return idle_reads_; }
+
+ private:
+  // An empty entry is a read that finds nothing.
+  std::deque<std::string> script_;
+  int idle_reads_ = 0;
+};
+
+class RecordingSpeaker : public Speaker {
+ public:
+  struct Tone {
+    double frequency_hz;
+    double ticks;
+    bool operator==(const Tone&) const = default;
+  };
+  void tone(double frequency_hz, double ticks) override { tones.push_back({frequency_hz, ticks}); }
+  std::vector<Tone> tones;
+};
+
+class NullDisplay : public Display {
+ public:
+  void refresh() override { ++refreshes; }
+  void restore() override {}
+  int refreshes = 0;
+};
+
+}  // namespace kalvent::platform
+
+namespace kalvent::platform {
+
+class TextScreen;
+
+// The machine reset to a fresh screen with headless backends, and typed
+// handles on them for the test.
+struct HeadlessMachine {
+  TextScreen& screen;
+  ScriptedKeyboard& keys;
+  RecordingSpeaker& speaker;
+  NullDisplay& display;
+};
+HeadlessMachine install_headless();
+
+}  // namespace kalvent::platform

@@ -1,0 +1,53 @@
+// The one machine every routine works on: its text screen and the services
+// behind it. The program installs the real backends at start, tests the
+// headless ones; the toolkit reaches them only through machine().
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "platform/system_info.h"
+#include "platform/text_screen.h"
+
+namespace kalvent::platform {
+
+class Machine {
+ public:
+  Machine();
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  TextScreen& screen() { return screen_; }
+  Display& display() { return *display_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Speaker& speaker() { return *speaker_; }
+
+  const std::string& command_line() const { return command_line_; }
+  void set_command_line(std::string line) { command_line_ = std::move(line); }
+  Date today() const;
+  // A fixed date for tests; std::nullopt-like reset by passing the default.
+  void set_date(const Date& date) { fixed_date_ = date; has_fixed_date_ = true; }
+
+  void install(std::unique_ptr<Display> display);
+  void install(std::unique_ptr<Keyboard> keyboard);
+  void install(std::unique_ptr<Speaker> speaker);
+  // Back to a fresh screen and the do-nothing backends.
+  void reset();
+
+ private:
+  TextScreen screen_;
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Speaker> speaker_;
+  std::string command_line_;
+  Date fixed_date_;
+  bool has_fixed_date_ = false;
+};
+
+Machine& machine();
+
+}  // namespace kalvent::platform

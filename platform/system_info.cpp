@@ -1,0 +1,35 @@
+#include "platform/system_info.h"
+
+#include <ctime>
+
+namespace kalvent::platform {
+
+std::string prepare_command_line(std::string_view raw) {
+  const std::size_t start = raw.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  raw.remove_prefix(start);
+  const std::size_t end = raw.find_first_of(std::string_view("\r\0", 2));
+  std::string line(raw.substr(0, end));
+  for (char& c : line) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return line;
+}
+
+std::string prepare_command_line(std::span<const char* const> arguments) {
+  std::string joined;
+  for (const char* argument : arguments) {
+    if (!joined.empty()) joined += ' ';
+    joined += argument;
+  }
+  return prepare_command_line(joined);
+}
+
+Date system_date() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace kalvent::platform

@@ -1,0 +1,1 @@
+#include "remover/version.h"

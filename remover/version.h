@@ -1,0 +1,7 @@
+#pragma once
+
+namespace kalvent::remover {
+
+inline constexpr const char* kVersion = KALVENT_VERSION;
+
+}  // namespace kalvent::remover
