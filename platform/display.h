@@ -10,6 +10,9 @@ class Display {
   virtual void refresh() = 0;
   // Restores whatever the display changed (terminal modes, colours). Safe to call twice.
   virtual void restore() = 0;
+  // Hands the terminal to another program (a command run through the shell) and takes it back.
+  virtual void suspend() {}
+  virtual void resume() {}
 };
 
 }  // namespace kalvent::platform

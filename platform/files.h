@@ -16,6 +16,10 @@ namespace kalvent::platform {
 class ByteFile {
  public:
   explicit ByteFile(std::string_view dos_name);
+  enum class Access { kReadWrite, kReadOnly };
+  // kReadOnly opens an existing file for reading only: a missing one is
+  // "File not found", and nothing is created.
+  ByteFile(std::string_view dos_name, Access access);
   ByteFile(ByteFile&& other) noexcept;
   ByteFile& operator=(ByteFile&& other) noexcept;
   ByteFile(const ByteFile&) = delete;
@@ -58,6 +62,9 @@ class NewFile {
 
   void write(std::span<const char> bytes);
   void write(std::string_view bytes) { write(std::span<const char>(bytes.data(), bytes.size())); }
+  // Texts would otherwise convert to both a span and a string_view.
+  void write(const std::string& bytes) { write(std::string_view(bytes)); }
+  void write(const char* text) { write(std::string_view(text)); }
   void commit();
 
  private:
@@ -68,6 +75,11 @@ class NewFile {
   std::string staging_path_;
   int fd_ = -1;
   std::string buffer_;
+  // What the new file takes over from the target it replaces.
+  std::uint32_t mode_ = 0;
+  bool replaces_existing_ = false;
+  std::uint32_t owner_ = 0;
+  std::uint32_t group_ = 0;
 };
 
 // A text file read line by line (lines end in LF or CR LF) or item by item
@@ -91,6 +103,8 @@ class TextReader {
   int peek();
   int get();
   void fill();
+  void skip_to_item();
+  void skip_separator();
 
   std::string name_;
   int fd_ = -1;

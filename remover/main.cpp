@@ -1,1 +1,8 @@
-int main() { return 0; }
+#include <span>
+
+#include "remover/batch.h"
+
+int main(int argc, char** argv) {
+  return kalvent::remover::RunProgram(
+      std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+}

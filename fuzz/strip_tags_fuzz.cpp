@@ -1,0 +1,44 @@
+// Feeds arbitrary bytes through both cleaning passes with a small window and
+// checks them against the in-memory model of the tag rules.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "../tests/strip_reference.h"
+#include "../tests/temp_dir.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "remover/input_window.h"
+#include "remover/tag_pass.h"
+
+namespace {
+
+using namespace kalvent;
+
+std::string RunPass(const char* in_name, const char* out_name, remover::PassKind kind,
+                    std::size_t window_size) {
+  platform::ByteFile in(in_name, platform::ByteFile::Access::kReadOnly);
+  remover::InputWindow window(in, window_size);
+  platform::NewFile out(out_name);
+  remover::CleanTags(window, out, kind);
+  out.commit();
+  return testing::read_file(out_name);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static testing::ScopedTempDir dir;
+  platform::install_headless();
+  if (size == 0) return 0;
+  const std::size_t window_size = 16 + data[0] % 48;
+  const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  testing::write_file("IN.HTM", input);
+  RunPass("IN.HTM", "MID.HTM", remover::PassKind::kLink, window_size);
+  const std::string output = RunPass("MID.HTM", "OUT.HTM", remover::PassKind::kHeading, window_size);
+  if (output != testing::clean_by_rules(input)) std::abort();
+  return 0;
+}

@@ -1,1 +1,0 @@
-#include "remover/version.h"

@@ -1,0 +1,137 @@
+#include "remover/program_flow.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/colours.h"
+#include "platform/fatal_error.h"
+#include "platform/machine.h"
+#include "remover/strip_tags.h"
+#include "toolkit/directory_listing.h"
+#include "toolkit/pick_list.h"
+#include "toolkit/rounding.h"
+#include "toolkit/screen_region.h"
+#include "toolkit/text_field.h"
+
+namespace kalvent::remover {
+
+namespace {
+
+using platform::kBlack;
+using platform::kLightGrey;
+
+constexpr std::string_view kByline = "By Kalvent Authors ";   // 19 characters
+constexpr std::string_view kContact = "<kalvent@localhost>";  // 19 characters
+static_assert(kByline.size() == 19 && kContact.size() == 19);
+
+constexpr int kNameCapacity = 100;
+constexpr int kBoxInside = 60;
+
+std::string box_line(std::string_view left, std::string_view fill, std::string_view right) {
+  std::string line(left);
+  for (int i = 0; i < kBoxInside; ++i) line += fill;
+  return line + std::string(right);
+}
+
+const std::string kBoxTop = box_line("\xDA", "\xC4", "\xBF");
+const std::string kBoxMiddle = box_line("\xB3", " ", "\xB3");
+const std::string kBoxBottom = box_line("\xC0", "\xC4", "\xD9");
+
+void WriteBanner(platform::TextScreen& screen) {
+  screen.write_line(kBoxTop);
+  screen.write(ColourSwitch(kLightGrey, kBlack) + "\xB3 ");
+  screen.write(ColourSwitch(platform::kYellow, kBlack) + "Kalvent 1.1 - ");
+  screen.write(ColourSwitch(platform::kLightCyan, kBlack) +
+               "Netscape Spesific Link Date Info Remover");
+  screen.write_line(ColourSwitch(kLightGrey, kBlack) + "     \xB3");
+  screen.write(ColourSwitch(kLightGrey, kBlack) + "\xB3 ");
+  screen.write(ColourSwitch(platform::kLightRed, kBlack) + "971017, ");
+  screen.write(ColourSwitch(platform::kLightMagenta, kBlack) + std::string(kByline));
+  screen.write(ColourSwitch(platform::kLightRed, kBlack) + std::string(kContact));
+  screen.write_line(ColourSwitch(kLightGrey, kBlack) + std::string(13, ' ') + "\xB3");
+  screen.write_line(kBoxBottom);
+}
+
+void WriteNameBox(platform::TextScreen& screen, std::string_view input_name) {
+  screen.locate_row(5);
+  screen.write_line(kBoxTop);
+  for (int row = 6; row <= 10; ++row) screen.write_line(kBoxMiddle);
+  screen.write_line(kBoxBottom);
+  screen.locate(6, 3);
+  screen.write_line("Input File :" + std::string(input_name));
+  screen.locate(7, 3);
+  screen.write_line("Output File Name >");
+}
+
+// The field's text as a file name: capitals, and ".HTM" after a name
+// without a dot. Blanks at the end are never part of the name.
+std::string OutputFileName(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const bool has_dot = text.find('.') != std::string::npos;
+  if (!has_dot) text.resize(8, ' ');
+  text.erase(text.find_last_not_of(' ') + 1);
+  if (!has_dot) text += ".HTM";
+  return text;
+}
+
+}  // namespace
+
+std::string ColourSwitch(double foreground, double background) {
+  platform::machine().screen().set_colour(toolkit::round_to_whole(foreground),
+                                          toolkit::round_to_whole(background));
+  return {};
+}
+
+int RunProgramFlow() {
+  auto& machine = platform::machine();
+  auto& screen = machine.screen();
+  screen.clear();
+  WriteBanner(screen);
+
+  std::vector<std::string> names(kNameCapacity + 1);
+  std::int16_t count = 0;
+  toolkit::ListFiles("", "*.HTM", names, count);
+  if (count == 0) {
+    screen.locate(6, 3);
+    screen.write_line("No \"*.HTM\" file in this folder.");
+    return platform::kExitDeclined;
+  }
+
+  double chosen = 1;
+  toolkit::PickFromList(names, count, 2, 6, 15, 10, chosen);
+  if (chosen == 0) {
+    screen.clear();
+    screen.locate(1, 1);
+    screen.write_line("program terminated.");
+    return platform::kExitDeclined;
+  }
+  toolkit::ClearRegion(1, 5, 18, 16);
+  const std::string input_name = names[static_cast<std::size_t>(toolkit::round_to_whole(chosen))];
+  WriteNameBox(screen, input_name);
+
+  ColourSwitch(kBlack, kLightGrey);
+  std::string field_text;
+  double field_number = 0;
+  toolkit::EditTextField(22, 7, 8, field_text, field_number);
+  const std::string output_name = OutputFileName(field_text);
+  screen.locate(7, 22);
+  screen.write_line(output_name);
+  ColourSwitch(kLightGrey, kBlack);
+
+  if (toolkit::FileHasContent(output_name) > 0) {
+    screen.locate(8, 3);
+    screen.write("file already exist, overwrite ? [y/n]:");
+    const char answer = machine.keyboard().read_char();
+    screen.write_line(std::string(1, answer));
+    if (answer != 'y' && answer != 'Y') return platform::kExitDeclined;
+    screen.locate(8, 3);
+    screen.write_line(std::string(56, ' '));
+  }
+  StripTagAttributes(input_name, output_name);
+  return platform::kExitNormal;
+}
+
+}  // namespace kalvent::remover

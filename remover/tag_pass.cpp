@@ -1,0 +1,179 @@
+// One cleaning pass over a file, read through a fixed window.
+//
+// Offsets count from a tag's "<" (offset 0). Searches compare with the
+// letters a-z in capitals; what is written are the file's own bytes.
+// A link tag is cleaned when offsets 7 and 8 hold '="', the first '"' or
+// '>' after offset 8 is the closing quote q, a '>' g follows q and no '<'
+// lies between q and g: the bytes after q up to g are dropped. A heading
+// tag is cleaned when its first '>' after offset 2 comes before any '<':
+// the bytes from offset 3 up to that '>' are dropped. Any other occurrence
+// is copied as it stands, and the search goes on from its next byte.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+#include "remover/input_window.h"
+#include "remover/progress_lines.h"
+#include "remover/strip_tags.h"
+#include "remover/tag_pass.h"
+
+namespace kalvent::remover {
+
+namespace {
+
+constexpr std::string_view kLinkPattern = "<A HREF";
+constexpr std::string_view kHeadingPattern = "<H3";
+constexpr std::string_view kLinkLabel = "Href Tag On Position :";
+constexpr std::string_view kHeadingLabel = "H3 Tag On Position :";
+
+constexpr char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+struct Found {
+  std::int64_t offset = -1;  // -1: the file ended first
+  char byte = 0;
+};
+
+class Pass {
+ public:
+  Pass(InputWindow& input, platform::NewFile& output, PassKind kind)
+      : input_(input),
+        output_(output),
+        kind_(kind),
+        pattern_(kind == PassKind::kLink ? kLinkPattern : kHeadingPattern) {}
+
+  std::int64_t run() {
+    std::int64_t cleaned = 0;
+    for (std::int64_t tag = find_tag(0); tag >= 0;) {
+      const std::int64_t resume = handle(tag);
+      if (resume > tag) ++cleaned;
+      tag = find_tag(resume > tag ? resume : tag + 1);
+    }
+    copy_to(input_.length());
+    return cleaned;
+  }
+
+ private:
+  // Cleans the tag at `tag` if it is well formed; returns where the search
+  // goes on, or `tag` itself when the tag stays as it is.
+  std::int64_t handle(std::int64_t tag) {
+    const std::int64_t position = tag + 1;
+    if (kind_ == PassKind::kHeading) {
+      ShowPosition(kHeadingProgressRow, kHeadingLabel, position);
+      const Found close = find_either(tag + 3, '>', '<');
+      if (close.byte != '>') return tag;
+      return drop(tag + 3, close.offset);
+    }
+    ShowPosition(kLinkProgressRow, kLinkLabel, position);
+    const std::int64_t kept_end = link_kept_end(tag);
+    if (kept_end < 0) {
+      ShowKeptText(view(tag, kTagDisplayWidth));
+      return tag;
+    }
+    ShowKeptText(view(tag, static_cast<std::size_t>(std::min<std::int64_t>(
+                               kept_end - tag, static_cast<std::int64_t>(kTagDisplayWidth)))));
+    const Found close = find_either(kept_end, '>', '<');
+    if (close.byte != '>') return tag;
+    return drop(kept_end, close.offset);
+  }
+
+  // The offset just after the closing quote of a link tag's address, or -1.
+  std::int64_t link_kept_end(std::int64_t tag) {
+    const auto head = input_.at(tag, 9);
+    if (head.size() < 9 || head[7] != '=' || head[8] != '"') return -1;
+    const Found quote = find_either(tag + 9, '"', '>');
+    if (quote.byte != '"') return -1;
+    return quote.offset + 1;
+  }
+
+  // Writes everything up to `from`, skips to `to` (the tag's '>').
+  std::int64_t drop(std::int64_t from, std::int64_t to) {
+    copy_to(from);
+    copied_ = to;
+    return to + 1;
+  }
+
+  // Up to `count` bytes from `offset`, valid until the window moves.
+  std::string_view view(std::int64_t offset, std::size_t count) {
+    const auto bytes = input_.at(offset, count);
+    return {bytes.data(), std::min(count, bytes.size())};
+  }
+
+  // The next occurrence of the pattern at or after `from`, or -1. Bytes
+  // before the search position are final, so they are written on the way.
+  std::int64_t find_tag(std::int64_t from) {
+    for (std::int64_t offset = from;;) {
+      const auto bytes = input_.at(offset);
+      if (bytes.empty()) return -1;
+      const void* hit = std::memchr(bytes.data(), '<', bytes.size());
+      if (hit == nullptr) {
+        offset += static_cast<std::int64_t>(bytes.size());
+        copy_to(offset);
+        continue;
+      }
+      const std::int64_t candidate = offset + (static_cast<const char*>(hit) - bytes.data());
+      if (matches_pattern(candidate)) return candidate;
+      offset = candidate + 1;
+    }
+  }
+
+  bool matches_pattern(std::int64_t offset) {
+    const auto bytes = input_.at(offset, pattern_.size());
+    if (bytes.size() < pattern_.size()) return false;
+    for (std::size_t i = 1; i < pattern_.size(); ++i) {
+      if (upper(bytes[i]) != pattern_[i]) return false;
+    }
+    return true;
+  }
+
+  // The first byte at or after `from` that is `near` or `stop`. Searched in
+  // small steps so a rare byte never costs a scan of the whole window.
+  Found find_either(std::int64_t from, char near, char stop) {
+    constexpr std::size_t kStep = 1024;
+    for (std::int64_t offset = from;;) {
+      const auto bytes = input_.at(offset);
+      if (bytes.empty()) return {};
+      const std::size_t length = std::min(bytes.size(), kStep);
+      const auto* a = static_cast<const char*>(std::memchr(bytes.data(), near, length));
+      const std::size_t limit = a != nullptr ? static_cast<std::size_t>(a - bytes.data()) : length;
+      const auto* b = static_cast<const char*>(std::memchr(bytes.data(), stop, limit));
+      const char* hit = b != nullptr ? b : a;
+      if (hit != nullptr) return {offset + (hit - bytes.data()), *hit};
+      offset += static_cast<std::int64_t>(length);
+    }
+  }
+
+  void copy_to(std::int64_t end) {
+    while (copied_ < end) {
+      const auto bytes = input_.at(copied_);
+      const auto count = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()), end - copied_));
+      output_.write(bytes.first(count));
+      copied_ += static_cast<std::int64_t>(count);
+    }
+  }
+
+  InputWindow& input_;
+  platform::NewFile& output_;
+  PassKind kind_;
+  std::string_view pattern_;
+  std::int64_t copied_ = 0;  // everything before this offset is written
+};
+
+}  // namespace
+
+std::int64_t CleanTags(InputWindow& input, platform::NewFile& output, PassKind kind) {
+  return Pass(input, output, kind).run();
+}
+
+std::int64_t RunTagPass(std::string_view input_name, std::string_view output_name, PassKind kind) {
+  platform::ByteFile input(input_name, platform::ByteFile::Access::kReadOnly);
+  platform::NewFile output(output_name);
+  InputWindow window(input);
+  const std::int64_t cleaned = CleanTags(window, output, kind);
+  input.close();
+  output.commit();
+  return cleaned;
+}
+
+}  // namespace kalvent::remover

@@ -1,0 +1,16 @@
+// The pass itself, over an open input window and output, so it can be run
+// with any window size.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/files.h"
+#include "remover/input_window.h"
+#include "remover/strip_tags.h"
+
+namespace kalvent::remover {
+
+// Returns the number of tags cleaned. The window must hold at least 16 bytes.
+std::int64_t CleanTags(InputWindow& input, platform::NewFile& output, PassKind kind);
+
+}  // namespace kalvent::remover

@@ -1,0 +1,201 @@
+// The whole dialogue, headless: scripted keys in, screen and files out.
+#include "remover/program_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/colours.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "platform/machine.h"
+#include "strip_reference.h"
+#include "temp_dir.h"
+
+namespace kalvent::remover {
+namespace {
+
+using namespace platform;
+using testing::read_file;
+using testing::write_file;
+
+const std::string kBookmarks =
+    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<DL><p>\r\n"
+    "<DT><H3 ADD_DATE=\"1\">Folder</H3>\r\n<DL><p>\r\n"
+    "<DT><A HREF=\"http://a.example/\" ADD_DATE=\"3\" LAST_VISIT=\"4\">A</A>\r\n"
+    "</DL><p>\r\n</DL><p>\r\n";
+
+std::string row(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+
+const std::string kTop = "\xDA" + std::string(60, '\xC4') + "\xBF";
+const std::string kMiddle = "\xB3" + std::string(60, ' ') + "\xB3";
+const std::string kBottom = "\xC0" + std::string(60, '\xC4') + "\xD9";
+
+class ProgramFlow : public ::testing::Test {
+ protected:
+  void SetUp() override { write_file("BOOKMARK.HTM", kBookmarks); }
+
+  std::string text(int screen_row) const { return m().screen.row_text(screen_row - 1); }
+  int attribute(int screen_row, int column) const {
+    return m().screen.attribute_at(column - 1, screen_row - 1);
+  }
+  void expect_banner() const {
+    EXPECT_EQ(text(1), row(kTop));
+    EXPECT_EQ(text(2), row("\xB3 Kalvent 1.1 - Netscape Spesific Link Date Info Remover     \xB3"));
+    EXPECT_EQ(text(3).substr(0, 10), "\xB3 971017, ");
+    EXPECT_EQ(text(3).substr(10, 3), "By ");
+    EXPECT_EQ(text(3)[29], '<');
+    EXPECT_EQ(text(3)[47], '>');
+    EXPECT_EQ(text(3).substr(48), row(std::string(13, ' ') + "\xB3").substr(0, 32));
+    EXPECT_EQ(text(4), row(kBottom));
+    // Colours of the banner's items: grey frame, yellow name, light cyan title,
+    // light red date and contact, light magenta byline.
+    for (const auto& [column, colour] : std::vector<std::pair<int, int>>{
+             {1, 0x07}, {2, 0x07}, {3, 0x0E}, {16, 0x0E}, {17, 0x0B}, {56, 0x0B}, {57, 0x07},
+             {62, 0x07}}) {
+      EXPECT_EQ(attribute(2, column), colour) << "row 2, column " << column;
+    }
+    for (const auto& [column, colour] : std::vector<std::pair<int, int>>{
+             {2, 0x07}, {3, 0x0C}, {10, 0x0C}, {11, 0x0D}, {29, 0x0D}, {30, 0x0C}, {48, 0x0C},
+             {49, 0x07}, {62, 0x07}}) {
+      EXPECT_EQ(attribute(3, column), colour) << "row 3, column " << column;
+    }
+  }
+
+  HeadlessMachine& m() { return *machine_; }
+  const HeadlessMachine& m() const { return *machine_; }
+  void restart() { machine_.emplace(install_headless()); }
+
+  testing::ScopedTempDir dir_;
+  std::optional<HeadlessMachine> machine_{install_headless()};
+};
+
+TEST_F(ProgramFlow, PicksNamesAndCleansWithTheFinalScreenAsItWas) {
+  m().keys.press(kKeyEnter).type("abc").press(kKeyEnter);
+  EXPECT_EQ(RunProgramFlow(), 0);
+  EXPECT_EQ(read_file("ABC.HTM"), testing::clean_by_rules(kBookmarks));
+  EXPECT_EQ(read_file("BOOKMARK.HTM"), kBookmarks);
+  EXPECT_FALSE(std::filesystem::exists("kalvent.$$$"));
+  EXPECT_FALSE(std::filesystem::exists("DIR.TMP"));
+
+  expect_banner();
+  EXPECT_EQ(text(5), row(kTop));
+  EXPECT_EQ(text(6), row("\xB3 Input File :BOOKMARK.HTM" + std::string(35, ' ') + "\xB3"));
+  EXPECT_EQ(text(7), row("\xB3 Output File Name > ABC.HTM  " + std::string(31, ' ') + "\xB3"));
+  const auto link = kBookmarks.find("<A HREF") + 1;
+  const auto heading = kBookmarks.find("<H3") + 1;
+  EXPECT_EQ(text(8).substr(0, 30), row("\xB3 Href Tag On Position : " + std::to_string(link) + " ")
+                                       .substr(0, 30));
+  const std::string kept = "<A HREF=\"http://a.example/\"";
+  EXPECT_EQ(text(9).substr(0, 62),
+            "\xB3 [" + kept + std::string(56 - kept.size(), ' ') + "] \xB3");
+  EXPECT_EQ(text(10).substr(0, 28),
+            row("\xB3 H3 Tag On Position : " + std::to_string(heading) + " ").substr(0, 28));
+  EXPECT_EQ(text(11), row(kBottom));
+  EXPECT_EQ(text(12), row(""));
+  // The field keeps black on light grey; the echo of the name too.
+  for (int column = 22; column <= 29; ++column) EXPECT_EQ(attribute(7, column), 0x70);
+  EXPECT_EQ(attribute(7, 20), 0x07);
+  EXPECT_EQ(attribute(8, 3), 0x07);
+}
+
+TEST_F(ProgramFlow, OutputNamesFromTheField) {
+  struct Case {
+    const char* typed;
+    bool leave_with_esc;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"abc", false, "ABC.HTM"},        {"bookmark", false, "BOOKMARK.HTM"},
+      {"a.txt", false, "A.TXT"},        {"new.htm", false, "NEW.HTM"},
+      {"", false, ".HTM"},              {"out", true, "OUT.HTM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::filesystem::remove(c.file);
+    if (std::string_view(c.file) == "BOOKMARK.HTM") write_file("BOOKMARK.HTM", kBookmarks);
+    restart();
+    m().keys.press(kKeyEnter).type(c.typed);
+    // Eight characters fill the field and end it; otherwise a key ends it.
+    if (std::string_view(c.typed).size() < 8) m().keys.press(c.leave_with_esc ? kKeyEsc : kKeyEnter);
+    if (std::string_view(c.file) == "BOOKMARK.HTM") m().keys.type("y");
+    EXPECT_EQ(RunProgramFlow(), 0);
+    EXPECT_EQ(read_file(c.file), testing::clean_by_rules(kBookmarks));
+    std::string echo = c.file;
+    EXPECT_EQ(text(7).substr(21, echo.size()), echo);
+    for (std::size_t i = 0; i < echo.size(); ++i) EXPECT_EQ(attribute(7, 22 + static_cast<int>(i)), 0x70);
+  }
+}
+
+TEST_F(ProgramFlow, OverwriteQuestionAnswers) {
+  for (const char answer : {'y', 'Y', 'n', '\r', '\x1B', 'x'}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    write_file("OLD.HTM", "old content");
+    restart();
+    m().keys.press(kKeyEnter).type("old").press(kKeyEnter).type(std::string(1, answer));
+    const bool go_on = answer == 'y' || answer == 'Y';
+    EXPECT_EQ(RunProgramFlow(), go_on ? 0 : 1);
+    if (go_on) {
+      EXPECT_EQ(read_file("OLD.HTM"), testing::clean_by_rules(kBookmarks));
+      EXPECT_EQ(text(8).substr(2, 23), "Href Tag On Position : ");
+    } else {
+      EXPECT_EQ(read_file("OLD.HTM"), "old content");
+      EXPECT_EQ(text(8).substr(2, 38), "file already exist, overwrite ? [y/n]:");
+      EXPECT_EQ(text(8)[40], answer);
+    }
+  }
+}
+
+TEST_F(ProgramFlow, EmptyOutputFileIsWrittenWithoutAQuestion) {
+  write_file("EMPTY.HTM", "");
+  m().keys.press(kKeyEnter).type("empty").press(kKeyEnter);
+  EXPECT_EQ(RunProgramFlow(), 0);
+  EXPECT_TRUE(m().keys.exhausted());
+  EXPECT_EQ(read_file("EMPTY.HTM"), testing::clean_by_rules(kBookmarks));
+}
+
+TEST_F(ProgramFlow, InputChosenAsOutputIsReplacedAfterYes) {
+  m().keys.press(kKeyEnter).type("bookmark").type("y");
+  EXPECT_EQ(RunProgramFlow(), 0);
+  EXPECT_EQ(read_file("BOOKMARK.HTM"), testing::clean_by_rules(kBookmarks));
+  EXPECT_EQ(text(6).substr(2, 24), "Input File :BOOKMARK.HTM");
+}
+
+TEST_F(ProgramFlow, EscInThePickListEndsWithProgramTerminated) {
+  m().keys.press(kKeyEsc);
+  EXPECT_EQ(RunProgramFlow(), 1);
+  EXPECT_EQ(text(1), row("program terminated."));
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(text(r), row(""));
+}
+
+TEST_F(ProgramFlow, PickListShowsTheFilesAndMovesToTheChosenOne) {
+  write_file("ZEBRA.HTM", kBookmarks);
+  write_file("notes.txt", "not listed");
+  write_file("bookmarks.html", kBookmarks);
+  m().keys.press(kKeyEsc);
+  // Stop at the pick list: run until the script ends inside it.
+  EXPECT_EQ(RunProgramFlow(), 1);
+  restart();
+  m().keys.press(kKeyDown).press(kKeyDown).press(kKeyEnter).type("picked").press(kKeyEnter);
+  EXPECT_EQ(RunProgramFlow(), 0);
+  EXPECT_TRUE(std::filesystem::exists("PICKED.HTM"));
+  const std::string input_line = text(6);
+  EXPECT_EQ(input_line.substr(2, 12), "Input File :");
+}
+
+TEST_F(ProgramFlow, EmptyListingSaysSoAndEnds) {
+  std::filesystem::remove("BOOKMARK.HTM");
+  EXPECT_EQ(RunProgramFlow(), 1);
+  expect_banner();
+  EXPECT_NE(text(6).find("*.HTM"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("DIR.TMP"));
+}
+
+}  // namespace
+}  // namespace kalvent::remover
