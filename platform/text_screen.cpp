@@ -24,8 +24,13 @@ TextScreen::TextScreen() {
 std::uint8_t TextScreen::attribute() const { return make_attribute(foreground_, background_); }
 
 void TextScreen::clear() {
-  for (int y = 0; y < kRows; ++y) {
-    for (int x = 0; x < kColumns; ++x) put(x, y, kBlank);
+  const std::uint8_t attribute = this->attribute();
+  for (int cell = 0; cell < kCells; ++cell) {
+    std::uint8_t* bytes = &memory_[2 * static_cast<std::size_t>(cell)];
+    if (bytes[0] == kBlank && bytes[1] == attribute) continue;
+    record_change(cell, bytes);
+    bytes[0] = kBlank;
+    bytes[1] = attribute;
   }
   row_ = 1;
   column_ = 1;
@@ -47,15 +52,35 @@ void TextScreen::set_colour(int foreground, int background) {
 void TextScreen::set_foreground(int foreground) { foreground_ = foreground & 15; }
 
 void TextScreen::write(std::string_view text) {
-  for (const char c : text) {
+  const std::uint8_t attribute = this->attribute();
+  std::size_t next = 0;
+  while (next < text.size()) {
     // A cursor past column 80 wraps before the next character, not after the
     // last one, so an 80-character line followed by a line end moves one row.
     if (column_ > kColumns) {
       column_ = 1;
       ++row_;
     }
-    put(column_ - 1, row_ - 1, static_cast<std::uint8_t>(c));
-    ++column_;
+    // The characters that go on this row, written in one run.
+    const auto run = std::min<std::size_t>(text.size() - next,
+                                           static_cast<std::size_t>(kColumns - column_ + 1));
+    if (row_ >= 1 && row_ <= kRows) {
+      const int first = std::max(column_, 1);
+      const int last = column_ + static_cast<int>(run) - 1;
+      const char* source = text.data() + next + (first - column_);
+      int cell = (row_ - 1) * kColumns + first - 1;
+      for (int column = first; column <= last; ++column, ++cell, ++source) {
+        std::uint8_t* bytes = &memory_[2 * static_cast<std::size_t>(cell)];
+        const auto character = static_cast<std::uint8_t>(*source);
+        if (bytes[0] != character || bytes[1] != attribute) {
+          record_change(cell, bytes);
+          bytes[0] = character;
+          bytes[1] = attribute;
+        }
+      }
+    }
+    column_ += static_cast<int>(run);
+    next += run;
   }
   // The screen never scrolls: a cursor pushed below row 25 stays on it.
   row_ = std::min(row_, kRows);
@@ -82,17 +107,9 @@ std::string TextScreen::row_text(int y) const {
 
 void TextScreen::memory_written() { notify(); }
 
-void TextScreen::put(int x, int y, std::uint8_t character) {
-  if (x < 0 || x >= kColumns || y < 0 || y >= kRows) return;
-  const int cell = y * kColumns + x;
-  const std::uint8_t attribute = this->attribute();
-  const std::uint16_t old_value = cell_value(memory_[2 * cell], memory_[2 * cell + 1]);
-  const std::uint16_t new_value = cell_value(character, attribute);
-  if (old_value == new_value) return;
-  changes_.changed.set(cell);
-  changes_.previous[cell] = old_value;
-  memory_[2 * cell] = character;
-  memory_[2 * cell + 1] = attribute;
+void TextScreen::record_change(int cell, const std::uint8_t* bytes) {
+  changes_.changed.set(static_cast<std::size_t>(cell));
+  changes_.previous[static_cast<std::size_t>(cell)] = cell_value(bytes[0], bytes[1]);
 }
 
 void TextScreen::notify() {

@@ -74,7 +74,7 @@ class TextScreen {
   void set_listener(ScreenListener* listener) { listener_ = listener; }
 
  private:
-  void put(int x, int y, std::uint8_t character);
+  void record_change(int cell, const std::uint8_t* bytes);
   void notify();
 
   std::array<std::uint8_t, kScreenMemoryBytes> memory_{};

@@ -1,0 +1,30 @@
+// The pieces of the DOS name mapping that the file layer and its tests use
+// beside resolve_dos_name().
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvent::platform {
+
+struct DosNameLookup {
+  enum class Outcome {
+    kFound,             // the host path names an existing entry
+    kNew,               // the last part matches nothing: the path is the name as given
+    kMissingDirectory,  // a part before the last matches no directory
+    kAmbiguous,         // a part matches several host names that differ only in case
+  };
+  Outcome outcome = Outcome::kNew;
+  std::filesystem::path host_path;
+};
+
+// resolve_dos_name() without failing.
+DosNameLookup look_up_dos_name(std::string_view dos_name);
+
+// The DOS names of one directory's host names, given in host name order
+// ("." and ".." keep their names): 8.3 names in capitals, aliases for the rest.
+std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_host_names);
+
+}  // namespace kalvent::platform

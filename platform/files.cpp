@@ -1,0 +1,183 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <utility>
+
+#include "platform/dos_name_lookup.h"
+#include "platform/dos_names.h"
+#include "platform/fatal_error.h"
+#include "platform/file_descriptor.h"
+
+namespace kalvent::platform {
+
+namespace {
+
+void check_position(std::int64_t position, std::size_t count, std::string_view name) {
+  if (position < 1 ||
+      static_cast<std::uint64_t>(position - 1) >
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - count) {
+    fail(ErrorCode::kBadRecordNumber, name);
+  }
+}
+
+// Opening a name that is a directory is refused, as DOS refused it.
+void refuse_directory(const FileDescriptor& file, std::string_view name) {
+  if (is_directory(file)) fail(ErrorCode::kPermissionDenied, name);
+}
+
+bool writing_refused(int error) { return error == EACCES || error == EROFS || error == EPERM; }
+
+FileDescriptor open_byte_file(std::string_view dos_name, ByteFile::Access access, bool& read_only) {
+  if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
+  const std::string host_path = resolve_dos_name(dos_name).string();
+  read_only = access == ByteFile::Access::kReadOnly;
+  if (read_only) {
+    FileDescriptor file = open_retrying(host_path, O_RDONLY);
+    if (!file) fail_errno(errno, dos_name);
+    refuse_directory(file, dos_name);
+    return file;
+  }
+  FileDescriptor file = open_retrying(host_path, O_RDWR | O_CREAT, 0666);
+  if (!file && writing_refused(errno)) {
+    const int refusal = errno;
+    file = open_retrying(host_path, O_RDONLY);
+    // A missing file that may not be created reports why it may not.
+    if (!file) fail_errno(errno == ENOENT ? refusal : errno, dos_name);
+    read_only = true;
+  }
+  if (!file) {
+    if (errno == ENOENT) fail(ErrorCode::kPathNotFound, dos_name);
+    if (errno == EISDIR) fail(ErrorCode::kPermissionDenied, dos_name);
+    fail_errno(errno, dos_name);
+  }
+  refuse_directory(file, dos_name);
+  return file;
+}
+
+}  // namespace
+
+// --- ByteFile ---
+
+ByteFile::ByteFile(std::string_view dos_name) : ByteFile(dos_name, Access::kReadWrite) {}
+
+ByteFile::ByteFile(std::string_view dos_name, Access access) : name_(dos_name) {
+  fd_ = open_byte_file(dos_name, access, read_only_).release();
+}
+
+ByteFile::ByteFile(ByteFile&& other) noexcept
+    : name_(std::move(other.name_)),
+      fd_(std::exchange(other.fd_, -1)),
+      position_(other.position_),
+      read_only_(other.read_only_) {}
+
+ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
+  if (this != &other) {
+    FileDescriptor old(std::exchange(fd_, std::exchange(other.fd_, -1)));
+    name_ = std::move(other.name_);
+    position_ = other.position_;
+    read_only_ = other.read_only_;
+  }
+  return *this;
+}
+
+ByteFile::~ByteFile() { FileDescriptor closing(fd_); }
+
+std::string ByteFile::read(std::int64_t position, std::size_t count) {
+  check_position(position, count, name_);
+  // Only the bytes that exist are read, so a large count past the end costs nothing.
+  const std::int64_t available = std::max<std::int64_t>(0, length() - (position - 1));
+  std::string bytes(std::min<std::uint64_t>(count, static_cast<std::uint64_t>(available)), '\0');
+  bytes.resize(read_into(position, bytes));
+  return bytes;
+}
+
+std::string ByteFile::read(std::size_t count) { return read(position_, count); }
+
+std::size_t ByteFile::read_into(std::int64_t position, std::span<char> buffer) {
+  check_position(position, buffer.size(), name_);
+  if (fd_ < 0) fail(ErrorCode::kBadFileName, name_);
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+                              static_cast<off_t>(position - 1) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail_errno(errno, name_);
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  position_ = position + static_cast<std::int64_t>(done);
+  return done;
+}
+
+void ByteFile::write(std::int64_t position, std::string_view bytes) {
+  check_position(position, bytes.size(), name_);
+  if (fd_ < 0) fail(ErrorCode::kBadFileName, name_);
+  if (read_only_) fail(ErrorCode::kPermissionDenied, name_);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(position - 1) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail_errno(errno, name_);
+    done += static_cast<std::size_t>(n);
+  }
+  position_ = position + static_cast<std::int64_t>(done);
+}
+
+void ByteFile::write(std::string_view bytes) { write(position_, bytes); }
+
+void ByteFile::seek(std::int64_t position) {
+  check_position(position, 0, name_);
+  position_ = position;
+}
+
+std::int64_t ByteFile::length() const {
+  if (fd_ < 0) fail(ErrorCode::kBadFileName, name_);
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) fail_errno(errno, name_);
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+void ByteFile::close() {
+  FileDescriptor closing(std::exchange(fd_, -1));
+  if (!closing.close()) fail_errno(errno, name_);
+}
+
+// --- files by name ---
+
+bool file_exists(std::string_view dos_name) {
+  if (dos_name.empty()) return false;
+  const DosNameLookup lookup = look_up_dos_name(dos_name);
+  if (lookup.outcome == DosNameLookup::Outcome::kAmbiguous) return true;
+  if (lookup.outcome != DosNameLookup::Outcome::kFound) return false;
+  struct stat status {};
+  return ::stat(lookup.host_path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+void delete_file(std::string_view dos_name) {
+  if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
+  const DosNameLookup lookup = look_up_dos_name(dos_name);
+  switch (lookup.outcome) {
+    case DosNameLookup::Outcome::kMissingDirectory:
+      fail(ErrorCode::kPathNotFound, dos_name);
+    case DosNameLookup::Outcome::kAmbiguous:
+      fail(ErrorCode::kBadFileName, dos_name);
+    case DosNameLookup::Outcome::kNew:
+      fail(ErrorCode::kFileNotFound, dos_name);
+    case DosNameLookup::Outcome::kFound:
+      break;
+  }
+  if (::unlink(lookup.host_path.c_str()) != 0) {
+    // unlink() of a directory reports EISDIR; DOS refused access.
+    if (errno == EISDIR) fail(ErrorCode::kPermissionDenied, dos_name);
+    fail_errno(errno, dos_name);
+  }
+}
+
+}  // namespace kalvent::platform

@@ -1,0 +1,199 @@
+#include "platform/terminal_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+
+#include "platform/fatal_error.h"
+
+namespace kalvent::platform {
+
+namespace {
+
+constexpr std::array kEndingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                                       SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
+constexpr std::array kScreenSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int kSignalSlots = 65;
+
+// What the handlers work from. Signal handlers reach only static storage;
+// everything here is written before the handlers go in and read-only to them.
+struct SignalState {
+  bool in_use = false;
+  int tty_fd = -1;
+  termios original{};
+  termios screen_modes{};
+  std::array<char, 256> leave{};
+  std::size_t leave_size = 0;
+  int saved_stderr = -1;
+  int wake_read = -1;
+  int wake_write = -1;
+  volatile sig_atomic_t armed = 0;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
+  std::array<struct sigaction, kSignalSlots> previous{};
+  std::array<bool, kSignalSlots> installed{};
+};
+
+SignalState state;
+
+void write_quietly(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void wake() {
+  const char byte = 1;
+  // A full pipe already wakes the reader.
+  [[maybe_unused]] const ssize_t ignored = ::write(state.wake_write, &byte, 1);
+}
+
+// Async-signal-safe: write, tcsetattr and dup2 only.
+void restore_terminal() {
+  write_quietly(state.tty_fd, state.leave.data(), state.leave_size);
+  ::tcsetattr(state.tty_fd, TCSANOW, &state.original);
+  if (state.saved_stderr >= 0) ::dup2(state.saved_stderr, STDERR_FILENO);
+}
+
+sigset_t handled_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  for (const int signal : kScreenSignals) sigaddset(&set, signal);
+  return set;
+}
+
+void on_ending_signal(int signal) {
+  const int saved_errno = errno;
+  if (state.armed) {
+    state.armed = 0;
+    restore_terminal();
+  }
+  // Raised again under the old disposition: it is blocked until this
+  // handler returns, and then ends the program as it would have.
+  ::sigaction(signal, &state.previous[signal], nullptr);
+  ::raise(signal);
+  errno = saved_errno;
+}
+
+void on_stop(int signal) {
+  const int saved_errno = errno;
+  const bool was_armed = state.armed != 0;
+  if (was_armed) restore_terminal();
+  struct sigaction ours {};
+  ::sigaction(signal, &state.previous[signal], &ours);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signal);
+  ::raise(signal);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  // Stopped here; running again from this point after SIGCONT.
+  ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+  ::sigaction(signal, &ours, nullptr);
+  if (was_armed && state.armed) {
+    if (state.saved_stderr >= 0) {
+      const int null_fd = ::open("/dev/null", O_WRONLY);
+      if (null_fd >= 0) {
+        ::dup2(null_fd, STDERR_FILENO);
+        ::close(null_fd);
+      }
+    }
+    ::tcsetattr(state.tty_fd, TCSANOW, &state.screen_modes);
+  }
+  state.continued = 1;
+  wake();
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  const int saved_errno = errno;
+  if (state.armed) ::tcsetattr(state.tty_fd, TCSANOW, &state.screen_modes);
+  state.continued = 1;
+  wake();
+  errno = saved_errno;
+}
+
+void on_resize(int) {
+  const int saved_errno = errno;
+  state.resized = 1;
+  wake();
+  errno = saved_errno;
+}
+
+void install(int signal, void (*handler)(int), bool unless_ignored) {
+  struct sigaction old {};
+  ::sigaction(signal, nullptr, &old);
+  // A signal the caller chose to ignore (nohup) stays ignored.
+  if (unless_ignored && old.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = handled_signals();
+  action.sa_flags = SA_RESTART;
+  state.previous[signal] = old;
+  state.installed[signal] = true;
+  ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+TerminalSignals::TerminalSignals(const EmergencyRestore& restore) {
+  if (state.in_use) throw std::logic_error("terminal signals installed twice");
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) fail_errno(errno);
+  state.in_use = true;
+  state.wake_read = pipe_fds[0];
+  state.wake_write = pipe_fds[1];
+  state.tty_fd = restore.tty_fd;
+  state.original = restore.original;
+  state.screen_modes = restore.screen_modes;
+  state.leave_size = std::min(restore.leave.size(), state.leave.size());
+  std::copy_n(restore.leave.begin(), state.leave_size, state.leave.begin());
+  state.saved_stderr = restore.saved_stderr;
+  state.resized = 0;
+  state.continued = 0;
+  state.installed.fill(false);
+  state.armed = 1;
+  for (const int signal : kEndingSignals) install(signal, on_ending_signal, true);
+  install(SIGTSTP, on_stop, true);
+  install(SIGCONT, on_continue, false);
+  install(SIGWINCH, on_resize, false);
+}
+
+TerminalSignals::~TerminalSignals() {
+  state.armed = 0;
+  for (int signal = 0; signal < kSignalSlots; ++signal) {
+    if (state.installed[signal]) ::sigaction(signal, &state.previous[signal], nullptr);
+  }
+  state.installed.fill(false);
+  ::close(state.wake_read);
+  ::close(state.wake_write);
+  state.wake_read = state.wake_write = -1;
+  state.in_use = false;
+}
+
+void TerminalSignals::arm(bool armed) { state.armed = armed ? 1 : 0; }
+
+int TerminalSignals::wake_fd() const { return state.wake_read; }
+
+TerminalSignals::Events TerminalSignals::take_events() {
+  char bytes[64];
+  while (::read(state.wake_read, bytes, sizeof bytes) > 0) {
+  }
+  Events events;
+  events.resized = state.resized != 0;
+  events.continued = state.continued != 0;
+  state.resized = 0;
+  state.continued = 0;
+  return events;
+}
+
+}  // namespace kalvent::platform

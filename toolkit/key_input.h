@@ -1,0 +1,25 @@
+// Key waits shared by the toolkit's screen routines: the key tone, a plain
+// wait for a key, and the wait of the field editors, which shows the cursor
+// position by flickering a mark in the cursor cell.
+#pragma once
+
+namespace kalvent::toolkit {
+
+inline constexpr double kKeyToneHz = 300;
+inline constexpr double kKeyToneTicks = 0.2;
+// "■": the field editors leave the screen's own cursor alone.
+inline constexpr char kCursorMark = '\xFE';
+
+// 300 Hz for 0.2 of a clock tick.
+void SoundKeyTone();
+
+// Polls the keyboard until a key comes; its key code (256 + scan code for an
+// extended key).
+int WaitForKey();
+
+// Polls the keyboard; each pass writes the cursor mark and then `under` into
+// the cell at (row, column), both as a line. The pass that reads a key is the
+// last, so the cell shows `under` again when the key code is returned.
+int WaitForKeyWithCursorMark(int row, int column, char under);
+
+}  // namespace kalvent::toolkit

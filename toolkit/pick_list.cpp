@@ -1,0 +1,156 @@
+#include "toolkit/pick_list.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+#include "platform/colours.h"
+#include "platform/keys.h"
+#include "platform/machine.h"
+#include "toolkit/key_input.h"
+#include "toolkit/rounding.h"
+
+namespace kalvent::toolkit {
+
+namespace {
+
+constexpr char kTopLeft = '\xDA';
+constexpr char kTopRight = '\xBF';
+constexpr char kBottomLeft = '\xC0';
+constexpr char kBottomRight = '\xD9';
+constexpr char kHorizontal = '\xC4';
+constexpr char kVertical = '\xB3';
+
+void WriteCharacterAt(int row, int column, char character) {
+  auto& screen = platform::machine().screen();
+  screen.locate(row, column);
+  screen.write_line(std::string_view(&character, 1));
+}
+
+struct Window {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+// Wide indexes: a starting index far outside the list must not overflow when moved.
+struct ListState {
+  std::int64_t count;
+  std::int64_t first_visible;
+  std::int64_t current;
+};
+
+// Exactly width characters: cut, or padded with spaces so the bar covers the row.
+std::string FitToWidth(std::string_view text, int width) {
+  const auto length = static_cast<std::size_t>(std::max(width, 0));
+  std::string fitted(text.substr(0, length));
+  fitted.resize(length, ' ');
+  return fitted;
+}
+
+void ShowRows(const std::vector<std::string>& names, const ListState& state, const Window& window) {
+  auto& screen = platform::machine().screen();
+  for (int i = 0; i < window.height; ++i) {
+    const std::int64_t k = state.first_visible + i;
+    if (k < 1 || k > state.count) continue;  // outside the list: keep what the screen shows
+    screen.set_foreground(k == state.current ? platform::kWhite : platform::kGreen);
+    screen.locate(window.top + i, window.left);
+    // A count beyond the caller's array shows blank rows rather than reading past it.
+    const auto index = static_cast<std::size_t>(k);
+    const std::string_view entry = index < names.size() ? std::string_view(names[index]) : "";
+    screen.write_line(FitToWidth(entry, window.width));
+  }
+}
+
+// One key's action; false when the key ends the choice.
+bool ApplyKey(int key, ListState& state, int height, double& chosen) {
+  const std::int64_t last_first = state.count - height + 1;
+  switch (key) {
+    case platform::kKeyDown:
+      if (state.current < state.count) {
+        if (state.current == state.first_visible + height - 1) ++state.first_visible;
+        ++state.current;
+      }
+      return true;
+    case platform::kKeyUp:
+      if (state.current > 1) {
+        if (state.current == state.first_visible) --state.first_visible;
+        --state.current;
+      }
+      return true;
+    case platform::kKeyHome:
+      state.current = 1;
+      state.first_visible = 1;
+      return true;
+    case platform::kKeyEnd:
+      state.current = state.count;
+      state.first_visible = std::max<std::int64_t>(last_first, 1);
+      return true;
+    case platform::kKeyPgUp:
+      if (state.first_visible > 1) {
+        const std::int64_t back = state.first_visible - height;
+        state.first_visible = back > 1 ? back : 1;
+      }
+      state.current = state.first_visible;
+      return true;
+    case platform::kKeyPgDn:
+      if (state.count > state.first_visible) {
+        const std::int64_t on = state.first_visible + height;
+        std::int64_t first = on < state.count ? on : last_first;
+        first = std::min(first, last_first);
+        state.first_visible = std::max<std::int64_t>(first, 1);
+      }
+      state.current = std::min(state.first_visible + height - 1, state.count);
+      return true;
+    case platform::kKeyEnter:
+      chosen = state.current;
+      return false;
+    case platform::kKeyEsc:
+      chosen = 0;
+      return false;
+    default:
+      SoundKeyTone();
+      return true;
+  }
+}
+
+}  // namespace
+
+void DrawFrame(double x1, double y1, double x2, double y2) {
+  const int left = round_to_whole(x1);
+  const int top = round_to_whole(y1);
+  const int right = round_to_whole(x2);
+  const int bottom = round_to_whole(y2);
+  WriteCharacterAt(top, left, kTopLeft);
+  for (int column = left + 1; column < right; ++column) WriteCharacterAt(top, column, kHorizontal);
+  WriteCharacterAt(top, right, kTopRight);
+  for (int row = top + 1; row < bottom; ++row) {
+    WriteCharacterAt(row, left, kVertical);
+    WriteCharacterAt(row, right, kVertical);
+  }
+  WriteCharacterAt(bottom, left, kBottomLeft);
+  for (int column = left + 1; column < right; ++column)
+    WriteCharacterAt(bottom, column, kHorizontal);
+  WriteCharacterAt(bottom, right, kBottomRight);
+}
+
+void PickFromList(const std::vector<std::string>& names, std::int16_t count, double left,
+                  double top, double width, double height, double& chosen) {
+  const Window window{round_to_whole(left), round_to_whole(top), round_to_whole(width),
+                      round_to_whole(height)};
+  // The starting index is taken as it is, even outside the list.
+  const std::int64_t start = round_to_whole(chosen);
+  ListState state{count, start, start};
+
+  DrawFrame(left - 1, top - 1, left + width, top + height);
+  ShowRows(names, state, window);
+  bool running = true;
+  while (running) {
+    running = ApplyKey(WaitForKey(), state, window.height, chosen);
+    ShowRows(names, state, window);
+  }
+  platform::machine().screen().set_foreground(platform::kLightGrey);
+}
+
+}  // namespace kalvent::toolkit

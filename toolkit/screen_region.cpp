@@ -1,0 +1,39 @@
+#include "toolkit/screen_region.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "toolkit/rounding.h"
+
+namespace kalvent::toolkit {
+
+void ClearRegion(double left, double top, double right, double bottom) {
+  auto& screen = platform::machine().screen();
+  const int column = round_to_whole(left);
+  // Width and last row are taken once, before the first row is written.
+  const auto length = static_cast<std::size_t>(std::max(round_to_whole(right - left), 0));
+  const std::int64_t last_row = round_to_whole(bottom);
+  const std::string blanks(length, ' ');
+  for (std::int64_t row = round_to_whole(top); row <= last_row; ++row) {
+    screen.locate(static_cast<int>(row), column);
+    screen.write_line(blanks);
+  }
+}
+
+std::int16_t FileHasContent(std::string_view name) {
+  if (name.empty()) return 0;
+  // Opening creates a missing file, so an empty result must delete it again.
+  platform::ByteFile file(name);
+  const std::int64_t length = file.length();
+  file.close();
+  if (length == 0) {
+    platform::delete_file(name);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace kalvent::toolkit
