@@ -1,10 +1,7 @@
 #include "platform/command_interpreter.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/command_syntax.h"
 #include "platform/dir_listing.h"
 #include "platform/dos_names.h"
@@ -21,27 +19,17 @@
 #include "platform/file_descriptor.h"
 #include "platform/machine.h"
 
-extern char** environ;
-
 namespace kalvent::platform {
 
 namespace {
 
 constexpr const char* kShell = "/bin/sh";
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
 // The file a redirection writes into; no descriptor for "CON", the screen.
 FileDescriptor open_redirection(const OutputRedirection& redirection) {
-  if (equals_ignoring_case(redirection.target, "CON")) return {};
-  const std::string host_path = equals_ignoring_case(redirection.target, "NUL")
+  const OutputDevice device = device_named(redirection.target);
+  if (device == OutputDevice::kScreen) return {};
+  const std::string host_path = device == OutputDevice::kNowhere
                                     ? std::string("/dev/null")
                                     : resolve_dos_name(redirection.target).string();
   FileDescriptor fd = open_retrying(
@@ -75,80 +63,10 @@ class TerminalHandedOver {
   TerminalHandedOver& operator=(const TerminalHandedOver&) = delete;
 };
 
-// Ctrl-C and Ctrl-\ at the terminal stop the command, not us, while we wait.
-class InterruptsIgnored {
- public:
-  InterruptsIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &saved_interrupt_);
-    sigaction(SIGQUIT, &ignore, &saved_quit_);
-  }
-  ~InterruptsIgnored() {
-    sigaction(SIGINT, &saved_interrupt_, nullptr);
-    sigaction(SIGQUIT, &saved_quit_, nullptr);
-  }
-  InterruptsIgnored(const InterruptsIgnored&) = delete;
-  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
-
- private:
-  struct sigaction saved_interrupt_ {};
-  struct sigaction saved_quit_ {};
-};
-
-class SpawnSettings {
- public:
-  explicit SpawnSettings(int output_fd) {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attributes_);
-    if (output_fd >= 0) posix_spawn_file_actions_adddup2(&actions_, output_fd, STDOUT_FILENO);
-    // The child starts with the signal state a shell expects, whatever we ignore or block.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signal_number :
-         {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD}) {
-      sigaddset(&defaults, signal_number);
-    }
-    sigset_t unblocked;
-    sigemptyset(&unblocked);
-    posix_spawnattr_setsigdefault(&attributes_, &defaults);
-    posix_spawnattr_setsigmask(&attributes_, &unblocked);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attributes() const { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
-};
-
-// Runs the program with the terminal handed over and waits until it ends. What
-// the program itself reports through its exit status is not our concern.
+// Runs the program with the terminal handed over.
 void run_program(std::vector<std::string> arguments, int output_fd) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  const SpawnSettings settings(output_fd);
   const TerminalHandedOver handed_over;
-  const InterruptsIgnored interrupts_ignored;
-  std::fflush(stdout);
-  pid_t child = 0;
-  const int error =
-      posix_spawn(&child, argv[0], settings.actions(), settings.attributes(), argv.data(), environ);
-  if (error != 0) fail_errno(error, argv[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  run_and_wait(std::move(arguments), output_fd);
 }
 
 // The user's own shell, for a line with nothing to run.

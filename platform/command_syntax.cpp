@@ -138,6 +138,12 @@ ParsedCommand parse_command_line(std::string_view line) {
   return parse_shell_line(line);
 }
 
+OutputDevice device_named(std::string_view target) {
+  if (equals_ignoring_case(target, "NUL")) return OutputDevice::kNowhere;
+  if (equals_ignoring_case(target, "CON")) return OutputDevice::kScreen;
+  return OutputDevice::kFile;
+}
+
 std::optional<std::string> dir_argument(std::string_view text) {
   const std::string_view word = command_word(text);
   if (!equals_ignoring_case(word, "DIR")) return std::nullopt;

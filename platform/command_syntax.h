@@ -32,6 +32,10 @@ ParsedCommand parse_command_line(std::string_view line);
 // redirection character.
 std::string_view command_word(std::string_view line);
 
+enum class OutputDevice { kFile, kNowhere, kScreen };
+// The DOS devices a redirection may name: "NUL" (nowhere) and "CON" (the screen).
+OutputDevice device_named(std::string_view target);
+
 // The argument of a built-in DIR command, blanks trimmed; nothing when the
 // line is another command.
 std::optional<std::string> dir_argument(std::string_view text);

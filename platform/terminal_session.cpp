@@ -71,19 +71,24 @@ TerminalSession::TerminalSession() : parts_(std::make_unique<Parts>()) {
     take_terminal();
   } catch (...) {
     restore();
-    if (parts_->tty_fd >= 0) ::close(parts_->tty_fd);
+    give_back_machine();
     throw;
   }
 }
 
 TerminalSession::~TerminalSession() {
   restore();
+  give_back_machine();
+}
+
+void TerminalSession::give_back_machine() {
   Machine& m = machine();
   if (&m.display() == parts_->display_handle) m.install(std::make_unique<NullDisplay>());
   if (&m.keyboard() == parts_->keyboard_handle) m.install(std::make_unique<ScriptedKeyboard>());
   parts_->keyboard.reset();
   parts_->display.reset();
   if (parts_->tty_fd >= 0) ::close(parts_->tty_fd);
+  parts_->tty_fd = -1;
 }
 
 void TerminalSession::take_terminal() {

@@ -35,6 +35,9 @@ class TerminalSession {
  private:
   struct Parts;
   void take_terminal();
+  // The machine's do-nothing display and keyboard back (if it still holds
+  // ours), and the terminal closed.
+  void give_back_machine();
 
   std::unique_ptr<Parts> parts_;
   // Run in reverse order by restore(): one undo for every change made.

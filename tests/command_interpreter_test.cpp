@@ -400,16 +400,19 @@ class CapturedOutput {
   int file_;
 };
 
-TEST_F(CommandInterpreter, DirWithoutRedirectionWritesToTheTerminalItWasHanded) {
+TEST_F(CommandInterpreter, DirWithoutRedirectionOrIntoConWritesToTheTerminalItWasHanded) {
   std::vector<std::string> events;
   machine().install(std::make_unique<RecordingDisplay>(events));
   const fs::path captured = directory_.path() / ".captured";
   {
     const CapturedOutput output(captured);
     run_command("DIR *.TXT");
+    run_command("DIR *.TXT>con");
   }
-  EXPECT_EQ(events, (std::vector<std::string>{"suspend", "resume"}));
-  EXPECT_EQ(listed_names(read_file(captured)), std::vector<std::string>{"NOTES.TXT"});
+  EXPECT_EQ(events, (std::vector<std::string>{"suspend", "resume", "suspend", "resume"}));
+  EXPECT_EQ(listed_names(read_file(captured)),
+            (std::vector<std::string>{"NOTES.TXT", "NOTES.TXT"}));
+  EXPECT_FALSE(fs::exists("con"));
   machine().reset();
 }
 

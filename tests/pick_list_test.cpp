@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -88,6 +90,9 @@ struct MoveCase {
   int first_visible;
   int current;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<int> Repeat(int key, int times) { return std::vector<int>(times, key); }
 
@@ -235,6 +240,9 @@ struct ShortListCase {
   int current;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ShortListCase& c, std::ostream* out) { *out << c.name; }
+
 class ThreeEntries : public PickListTest, public ::testing::WithParamInterface<ShortListCase> {};
 
 TEST_P(ThreeEntries, ShowsTopThreeRowsOnlyAndFirstStaysOne) {
@@ -271,6 +279,9 @@ struct EmptyListCase {
   double start;
   double chosen;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const EmptyListCase& c, std::ostream* out) { *out << c.name; }
 
 class EmptyList : public PickListTest, public ::testing::WithParamInterface<EmptyListCase> {};
 

@@ -18,6 +18,8 @@
 
 #include "platform/colours.h"
 #include "platform/cp437.h"
+#include "platform/fatal_error.h"
+#include "platform/terminal_session.h"
 #include "platform/text_screen.h"
 #include "programs/terminal_demo_picture.h"
 #include "temp_dir.h"
@@ -322,6 +324,26 @@ TEST_F(DemoOnPty, SmallAtStartWaitsThenDrawsAtTheTopLeftOfALargerTerminal) {
   EXPECT_EQ(terminal.row_text(25), std::string(100, ' '));
   send("q");
   EXPECT_TRUE(WIFEXITED(wait_status()));
+}
+
+// A process without a controlling terminal (a cron job, a pipeline in CI)
+// gets the fatal error report, not a crash.
+TEST(TerminalSessionWithoutTerminal, IsAFatalDeviceError) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setsid();
+    try {
+      platform::TerminalSession session;
+    } catch (const platform::FatalError& error) {
+      ::_exit(error.code() == platform::ErrorCode::kDeviceError ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

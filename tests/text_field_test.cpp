@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -49,6 +51,9 @@ struct EditCase {
   std::string edited;
   double field_number_after;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
 
 // Every key sounds the key tone once, so the number of key presses is the number of tones.
 std::size_t KeyPresses(const std::vector<Input>& inputs) {
