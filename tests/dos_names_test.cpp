@@ -10,26 +10,18 @@
 #include "platform/dos_name_lookup.h"
 #include "platform/fatal_error.h"
 #include "platform/files.h"
+#include "fatal_error_of.h"
 #include "temp_dir.h"
 
 namespace kalvent::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fatal_error_of;
 using testing::read_file;
 using testing::ScopedTempDir;
 using testing::write_file;
 
-template <typename Action>
-FatalError fatal_error_of(Action&& action) {
-  try {
-    action();
-  } catch (const FatalError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no fatal error";
-  return FatalError(ErrorCode::kDeviceError, "(none)");
-}
 
 TEST(Fits83, ShortNamesFitWhateverTheirCase) {
   const std::vector<std::pair<std::string, bool>> cases = {

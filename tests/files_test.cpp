@@ -15,26 +15,18 @@
 #include <vector>
 
 #include "platform/fatal_error.h"
+#include "fatal_error_of.h"
 #include "temp_dir.h"
 
 namespace kalvent::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fatal_error_of;
 using testing::read_file;
 using testing::ScopedTempDir;
 using testing::write_file;
 
-template <typename Action>
-FatalError fatal_error_of(Action&& action) {
-  try {
-    action();
-  } catch (const FatalError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no fatal error";
-  return FatalError(ErrorCode::kDeviceError, "(none)");
-}
 
 // Runs a check in a forked child and returns what it reports, "" when it
 // found nothing wrong. The child may change its limits or drop root.
