@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
   testing::write_file("IN.HTM", input);
   RunPass("IN.HTM", "MID.HTM", remover::PassKind::kLink, window_size);
-  const std::string output = RunPass("MID.HTM", "OUT.HTM", remover::PassKind::kHeading, window_size);
+  const std::string output =
+      RunPass("MID.HTM", "OUT.HTM", remover::PassKind::kHeading, window_size);
   if (output != testing::clean_by_rules(input)) std::abort();
   return 0;
 }

@@ -8,43 +8,65 @@ namespace kalvent::platform {
 
 std::string_view error_name(ErrorCode code) {
   switch (code) {
-    case ErrorCode::kFileNotFound: return "File not found";
-    case ErrorCode::kPathNotFound: return "Path not found";
-    case ErrorCode::kPermissionDenied: return "Permission denied";
-    case ErrorCode::kBadFileName: return "Bad file name or number";
-    case ErrorCode::kBadRecordNumber: return "Bad record number";
-    case ErrorCode::kDiskFull: return "Disk full";
-    case ErrorCode::kInputPastEnd: return "Input past end of file";
-    case ErrorCode::kTooManyFiles: return "Too many files";
-    case ErrorCode::kDeviceError: return "Device I/O error";
-    case ErrorCode::kFileAlreadyExists: return "File already exists";
-    case ErrorCode::kOutOfMemory: return "Out of memory";
-    case ErrorCode::kCommandTooLong: return "Command line too long";
-    case ErrorCode::kIllegalFunctionCall: return "Illegal function call";
+    case ErrorCode::kFileNotFound:
+      return "File not found";
+    case ErrorCode::kPathNotFound:
+      return "Path not found";
+    case ErrorCode::kPermissionDenied:
+      return "Permission denied";
+    case ErrorCode::kBadFileName:
+      return "Bad file name or number";
+    case ErrorCode::kBadRecordNumber:
+      return "Bad record number";
+    case ErrorCode::kDiskFull:
+      return "Disk full";
+    case ErrorCode::kInputPastEnd:
+      return "Input past end of file";
+    case ErrorCode::kTooManyFiles:
+      return "Too many files";
+    case ErrorCode::kDeviceError:
+      return "Device I/O error";
+    case ErrorCode::kFileAlreadyExists:
+      return "File already exists";
+    case ErrorCode::kOutOfMemory:
+      return "Out of memory";
+    case ErrorCode::kCommandTooLong:
+      return "Command line too long";
+    case ErrorCode::kIllegalFunctionCall:
+      return "Illegal function call";
   }
   return "Unknown error";
 }
 
 ErrorCode error_from_errno(int error_number) {
   switch (error_number) {
-    case ENOENT: return ErrorCode::kFileNotFound;
-    case ENOTDIR: return ErrorCode::kPathNotFound;
+    case ENOENT:
+      return ErrorCode::kFileNotFound;
+    case ENOTDIR:
+      return ErrorCode::kPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY: return ErrorCode::kPermissionDenied;
+    case ETXTBSY:
+      return ErrorCode::kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return ErrorCode::kDiskFull;
+    case EFBIG:
+      return ErrorCode::kDiskFull;
     case EMFILE:
-    case ENFILE: return ErrorCode::kTooManyFiles;
-    case EEXIST: return ErrorCode::kFileAlreadyExists;
+    case ENFILE:
+      return ErrorCode::kTooManyFiles;
+    case EEXIST:
+      return ErrorCode::kFileAlreadyExists;
     case ENAMETOOLONG:
     case EISDIR:
     case EINVAL:
-    case EBADF: return ErrorCode::kBadFileName;
-    case ENOMEM: return ErrorCode::kOutOfMemory;
-    default: return ErrorCode::kDeviceError;
+    case EBADF:
+      return ErrorCode::kBadFileName;
+    case ENOMEM:
+      return ErrorCode::kOutOfMemory;
+    default:
+      return ErrorCode::kDeviceError;
   }
 }
 

@@ -30,7 +30,10 @@ class Machine {
   void set_command_line(std::string line) { command_line_ = std::move(line); }
   Date today() const;
   // A fixed date for tests; std::nullopt-like reset by passing the default.
-  void set_date(const Date& date) { fixed_date_ = date; has_fixed_date_ = true; }
+  void set_date(const Date& date) {
+    fixed_date_ = date;
+    has_fixed_date_ = true;
+  }
 
   void install(std::unique_ptr<Display> display);
   void install(std::unique_ptr<Keyboard> keyboard);

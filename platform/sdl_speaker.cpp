@@ -1,7 +1,5 @@
 #include "platform/sdl_speaker.h"
 
-#include "platform/sdl_audio_library.h"
-
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +9,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/sdl_audio_library.h"
 
 namespace kalvent::platform {
 
@@ -99,7 +99,8 @@ void SdlSpeaker::tone(double frequency_hz, double ticks) {
     const std::span<std::int16_t> samples(buffer.data(), count);
     phase_ = fill_square_wave(samples, frequency_hz, sample_rate_, kAmplitude, phase_);
     // A queue that fails leaves the tone silent; it still takes its time.
-    load_sdl_audio()->QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size_bytes()));
+    load_sdl_audio()->QueueAudio(device_, samples.data(),
+                                 static_cast<Uint32>(samples.size_bytes()));
   };
 
   std::size_t queued = std::min(total, piece);

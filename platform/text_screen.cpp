@@ -62,8 +62,8 @@ void TextScreen::write(std::string_view text) {
       ++row_;
     }
     // The characters that go on this row, written in one run.
-    const auto run = std::min<std::size_t>(text.size() - next,
-                                           static_cast<std::size_t>(kColumns - column_ + 1));
+    const auto run =
+        std::min<std::size_t>(text.size() - next, static_cast<std::size_t>(kColumns - column_ + 1));
     if (row_ >= 1 && row_ <= kRows) {
       const int first = std::max(column_, 1);
       const int last = column_ + static_cast<int>(run) - 1;

@@ -8,6 +8,8 @@
 // tag is cleaned when its first '>' after offset 2 comes before any '<':
 // the bytes from offset 3 up to that '>' are dropped. Any other occurrence
 // is copied as it stands, and the search goes on from its next byte.
+#include "remover/tag_pass.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -16,7 +18,6 @@
 #include "remover/input_window.h"
 #include "remover/progress_lines.h"
 #include "remover/strip_tags.h"
-#include "remover/tag_pass.h"
 
 namespace kalvent::remover {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "fatal_error_of.h"
 #include "platform/dos_name_lookup.h"
 #include "platform/fatal_error.h"
 #include "platform/files.h"
-#include "fatal_error_of.h"
 #include "temp_dir.h"
 
 namespace kalvent::platform {
@@ -21,7 +21,6 @@ using testing::fatal_error_of;
 using testing::read_file;
 using testing::ScopedTempDir;
 using testing::write_file;
-
 
 TEST(Fits83, ShortNamesFitWhateverTheirCase) {
   const std::vector<std::pair<std::string, bool>> cases = {

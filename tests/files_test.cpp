@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fatal_error.h"
 #include "fatal_error_of.h"
+#include "platform/fatal_error.h"
 #include "temp_dir.h"
 
 namespace kalvent::platform {
@@ -26,7 +26,6 @@ using testing::fatal_error_of;
 using testing::read_file;
 using testing::ScopedTempDir;
 using testing::write_file;
-
 
 // Runs a check in a forked child and returns what it reports, "" when it
 // found nothing wrong. The child may change its limits or drop root.

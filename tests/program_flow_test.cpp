@@ -56,14 +56,25 @@ class ProgramFlow : public ::testing::Test {
     EXPECT_EQ(text(4), row(kBottom));
     // Colours of the banner's items: grey frame, yellow name, light cyan title,
     // light red date and contact, light magenta byline.
-    for (const auto& [column, colour] : std::vector<std::pair<int, int>>{
-             {1, 0x07}, {2, 0x07}, {3, 0x0E}, {16, 0x0E}, {17, 0x0B}, {56, 0x0B}, {57, 0x07},
-             {62, 0x07}}) {
+    for (const auto& [column, colour] : std::vector<std::pair<int, int>>{{1, 0x07},
+                                                                         {2, 0x07},
+                                                                         {3, 0x0E},
+                                                                         {16, 0x0E},
+                                                                         {17, 0x0B},
+                                                                         {56, 0x0B},
+                                                                         {57, 0x07},
+                                                                         {62, 0x07}}) {
       EXPECT_EQ(attribute(2, column), colour) << "row 2, column " << column;
     }
-    for (const auto& [column, colour] : std::vector<std::pair<int, int>>{
-             {2, 0x07}, {3, 0x0C}, {10, 0x0C}, {11, 0x0D}, {29, 0x0D}, {30, 0x0C}, {48, 0x0C},
-             {49, 0x07}, {62, 0x07}}) {
+    for (const auto& [column, colour] : std::vector<std::pair<int, int>>{{2, 0x07},
+                                                                         {3, 0x0C},
+                                                                         {10, 0x0C},
+                                                                         {11, 0x0D},
+                                                                         {29, 0x0D},
+                                                                         {30, 0x0C},
+                                                                         {48, 0x0C},
+                                                                         {49, 0x07},
+                                                                         {62, 0x07}}) {
       EXPECT_EQ(attribute(3, column), colour) << "row 3, column " << column;
     }
   }
@@ -90,11 +101,10 @@ TEST_F(ProgramFlow, PicksNamesAndCleansWithTheFinalScreenAsItWas) {
   EXPECT_EQ(text(7), row("\xB3 Output File Name > ABC.HTM  " + std::string(31, ' ') + "\xB3"));
   const auto link = kBookmarks.find("<A HREF") + 1;
   const auto heading = kBookmarks.find("<H3") + 1;
-  EXPECT_EQ(text(8).substr(0, 30), row("\xB3 Href Tag On Position : " + std::to_string(link) + " ")
-                                       .substr(0, 30));
+  EXPECT_EQ(text(8).substr(0, 30),
+            row("\xB3 Href Tag On Position : " + std::to_string(link) + " ").substr(0, 30));
   const std::string kept = "<A HREF=\"http://a.example/\"";
-  EXPECT_EQ(text(9).substr(0, 62),
-            "\xB3 [" + kept + std::string(56 - kept.size(), ' ') + "] \xB3");
+  EXPECT_EQ(text(9).substr(0, 62), "\xB3 [" + kept + std::string(56 - kept.size(), ' ') + "] \xB3");
   EXPECT_EQ(text(10).substr(0, 28),
             row("\xB3 H3 Tag On Position : " + std::to_string(heading) + " ").substr(0, 28));
   EXPECT_EQ(text(11), row(kBottom));
@@ -112,9 +122,9 @@ TEST_F(ProgramFlow, OutputNamesFromTheField) {
     const char* file;
   };
   const Case cases[] = {
-      {"abc", false, "ABC.HTM"},        {"bookmark", false, "BOOKMARK.HTM"},
-      {"a.txt", false, "A.TXT"},        {"new.htm", false, "NEW.HTM"},
-      {"", false, ".HTM"},              {"out", true, "OUT.HTM"},
+      {"abc", false, "ABC.HTM"}, {"bookmark", false, "BOOKMARK.HTM"},
+      {"a.txt", false, "A.TXT"}, {"new.htm", false, "NEW.HTM"},
+      {"", false, ".HTM"},       {"out", true, "OUT.HTM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -123,13 +133,15 @@ TEST_F(ProgramFlow, OutputNamesFromTheField) {
     restart();
     m().keys.press(kKeyEnter).type(c.typed);
     // Eight characters fill the field and end it; otherwise a key ends it.
-    if (std::string_view(c.typed).size() < 8) m().keys.press(c.leave_with_esc ? kKeyEsc : kKeyEnter);
+    if (std::string_view(c.typed).size() < 8)
+      m().keys.press(c.leave_with_esc ? kKeyEsc : kKeyEnter);
     if (std::string_view(c.file) == "BOOKMARK.HTM") m().keys.type("y");
     EXPECT_EQ(RunProgramFlow(), 0);
     EXPECT_EQ(read_file(c.file), testing::clean_by_rules(kBookmarks));
     std::string echo = c.file;
     EXPECT_EQ(text(7).substr(21, echo.size()), echo);
-    for (std::size_t i = 0; i < echo.size(); ++i) EXPECT_EQ(attribute(7, 22 + static_cast<int>(i)), 0x70);
+    for (std::size_t i = 0; i < echo.size(); ++i)
+      EXPECT_EQ(attribute(7, 22 + static_cast<int>(i)), 0x70);
   }
 }
 

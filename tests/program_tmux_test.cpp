@@ -81,8 +81,8 @@ TEST_F(ProgramInTmux, PickNameAndCleanWithArrowKeys) {
   EXPECT_EQ(model.pc_foreground(16, 1), 11);  // the title in light cyan
   EXPECT_EQ(model.pc_foreground(10, 2), 13);  // the byline in light magenta
   EXPECT_NE(model.row_text(6).find("Output File Name > CLEAN.HTM"), std::string::npos);
-  EXPECT_EQ(model.pc_foreground(21, 6), 0);   // the name in black
-  EXPECT_EQ(model.pc_background(21, 6), 7);   // on light grey
+  EXPECT_EQ(model.pc_foreground(21, 6), 0);  // the name in black
+  EXPECT_EQ(model.pc_background(21, 6), 7);  // on light grey
   EXPECT_NE(model.row_text(7).find("Href Tag On Position : "), std::string::npos);
   EXPECT_NE(model.row_text(8).find("[<A HREF=\"http"), std::string::npos);
   EXPECT_NE(model.row_text(9).find("H3 Tag On Position : "), std::string::npos);

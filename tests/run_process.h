@@ -29,10 +29,10 @@ struct ProcessOptions {
 
 inline ProcessResult run_process(const std::vector<std::string>& arguments,
                                  const ProcessOptions& options = {}) {
-  const auto out_path = std::filesystem::temp_directory_path() /
-                        ("kalvent-out-" + std::to_string(::getpid()));
-  const auto err_path = std::filesystem::temp_directory_path() /
-                        ("kalvent-err-" + std::to_string(::getpid()));
+  const auto out_path =
+      std::filesystem::temp_directory_path() / ("kalvent-out-" + std::to_string(::getpid()));
+  const auto err_path =
+      std::filesystem::temp_directory_path() / ("kalvent-err-" + std::to_string(::getpid()));
   const pid_t child = ::fork();
   if (child == 0) {
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

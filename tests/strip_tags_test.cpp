@@ -1,5 +1,4 @@
 #include "remover/strip_tags.h"
-#include "remover/tag_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/text_screen.h"
+#include "remover/tag_pass.h"
 #include "strip_reference.h"
 #include "temp_dir.h"
 
@@ -85,8 +85,8 @@ TEST_F(StripTags, WorkedExampleByteForByteWithItsProgressLines) {
             "</DL><p>\r\n"
             "</DL><p>\r\n");
   bool ok = false;
-  EXPECT_EQ(output, testing::clean_by_window(
-                        testing::clean_by_window(kExampleInput, true, ok), false, ok));
+  EXPECT_EQ(output,
+            testing::clean_by_window(testing::clean_by_window(kExampleInput, true, ok), false, ok));
 
   const auto& row8 = recorder.row(8);
   ASSERT_GE(row8.size(), 2u);
@@ -128,15 +128,17 @@ std::vector<Case> Cases() {
       {"lower and mixed case keep their own letters",
        "<a hReF=\"x.html\" add_date=\"1\">x</a><h3 folded>F</h3><H3 Folded>G</H3>",
        "<a hReF=\"x.html\">x</a><h3>F</h3><H3>G</H3>"},
-      {"two blanks before HREF", "<A  HREF=\"a\" ADD_DATE=\"1\">", "<A  HREF=\"a\" ADD_DATE=\"1\">"},
+      {"two blanks before HREF", "<A  HREF=\"a\" ADD_DATE=\"1\">",
+       "<A  HREF=\"a\" ADD_DATE=\"1\">"},
       {"another attribute before HREF", "<A ID=\"1\" HREF=\"a\" ADD_DATE=\"1\">",
        "<A ID=\"1\" HREF=\"a\" ADD_DATE=\"1\">"},
       {"every byte up to the > goes, blanks included",
        "<A HREF=\"page.html\"   ADD_DATE=\"1\"  \t ><H3 X  >", "<A HREF=\"page.html\"><H3>"},
       {"the final CR LF is kept", "<DT><A HREF=\"a\" LAST_VISIT=\"2\">a</A>\r\n",
        "<DT><A HREF=\"a\">a</A>\r\n"},
-      {"tags 4000 bytes apart", "<A HREF=\"a\" X=\"1\">" + far4000 + "<A HREF=\"b\" X=\"2\">" + far4000 +
-           "<H3 X>" + far4000 + "<H3 Y>",
+      {"tags 4000 bytes apart",
+       "<A HREF=\"a\" X=\"1\">" + far4000 + "<A HREF=\"b\" X=\"2\">" + far4000 + "<H3 X>" +
+           far4000 + "<H3 Y>",
        "<A HREF=\"a\">" + far4000 + "<A HREF=\"b\">" + far4000 + "<H3>" + far4000 + "<H3>"},
       {"tags 100000 bytes apart",
        far100k + "<A HREF=\"a\" X=\"1\">" + far100k + "<A HREF=\"b\" X=\"2\">" + far100k +
@@ -152,10 +154,11 @@ std::vector<Case> Cases() {
       {"heading without attributes keeps its name", "<DT><H3>Name</H3>", "<DT><H3>Name</H3>"},
       {"address of 0 characters", "<A HREF=\"\" ADD_DATE=\"1\">x</A>", "<A HREF=\"\">x</A>"},
       {"address of 1 character", "<A HREF=\"x\" ADD_DATE=\"1\">x</A>", "<A HREF=\"x\">x</A>"},
-      {"link without > before the end", "<A HREF=\"a\" ADD_DATE=\"1\"", "<A HREF=\"a\" ADD_DATE=\"1\""},
+      {"link without > before the end", "<A HREF=\"a\" ADD_DATE=\"1\"",
+       "<A HREF=\"a\" ADD_DATE=\"1\""},
       {"heading without > before the end", "<H3 ADD_DATE=\"1\"", "<H3 ADD_DATE=\"1\""},
-      {"a < before the > leaves the tag alone",
-       "<A HREF=\"a\" X=\"1\"<A HREF=\"b\" Y=\"2\">", "<A HREF=\"a\" X=\"1\"<A HREF=\"b\">"},
+      {"a < before the > leaves the tag alone", "<A HREF=\"a\" X=\"1\"<A HREF=\"b\" Y=\"2\">",
+       "<A HREF=\"a\" X=\"1\"<A HREF=\"b\">"},
       {"unquoted address", "<A HREF=a ADD_DATE=\"1\">", "<A HREF=a ADD_DATE=\"1\">"},
       {"address with > before its quote", "<A HREF=\"a>b\" X=\"1\">", "<A HREF=\"a>b\" X=\"1\">"},
       {"pattern cut by the end of the file", "text <A HRE", "text <A HRE"},
@@ -203,7 +206,8 @@ TEST_F(StripTags, OutputNamedLikeInputReplacesIt) {
 
 // Bookmark-like text whose tags all lie within the old window's reach.
 std::string GenerateNearTags(std::mt19937& random) {
-  const char* names[] = {"<A HREF=\"", "<a href=\"", "<H3", "<h3", "<A  HREF=\"", "<DT>", "<A ID=\""};
+  const char* names[] = {"<A HREF=\"",  "<a href=\"", "<H3",     "<h3",
+                         "<A  HREF=\"", "<DT>",       "<A ID=\""};
   std::string text = "<DL><p>\r\n";
   for (int i = 0; i < 40; ++i) {
     const char* name = names[random() % std::size(names)];

@@ -19,6 +19,7 @@
 #include "run_process.h"
 #include "temp_dir.h"
 #include "terminal_model.h"
+#include "tmux_pane.h"
 
 namespace kalvent::testing {
 namespace {
@@ -26,24 +27,6 @@ namespace {
 using platform::kColumns;
 using platform::kRows;
 using platform::TextScreen;
-
-std::string find_tmux() {
-  for (const char* path : {"/usr/bin/tmux", "/usr/local/bin/tmux", "/bin/tmux"}) {
-    if (::access(path, X_OK) == 0) return path;
-  }
-  return {};
-}
-
-// Retries a check a bounded number of times; the pause between tries only
-// spares the machine, the outcome never depends on it.
-template <typename Check>
-bool eventually(Check check) {
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    if (check()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
 
 // Where the expected picture and the pane differ first, or "" when they agree.
 std::string first_difference(const TerminalModel& pane, int first_row, const TextScreen& screen,
@@ -85,38 +68,19 @@ int picture_row(const TerminalModel& pane, const TextScreen& screen, bool bold_i
 class TerminalInTmux : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    tmux_ = find_tmux();
-    if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed";
-    static int sessions = 0;
-    // A server of its own per test: a server that is shutting down does not
-    // take new sessions.
-    socket_ = "kalvent-test-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
-    config_ = dir_.path() / "tmux.conf";
-    write_file(config_, std::string("set -g status off\nset -g default-terminal ") + GetParam() +
-                            "\nset -g history-limit 100\n");
-  }
-  void TearDown() override {
-    if (!tmux_.empty()) tmux({"kill-server"});
+    if (!pane_.available()) GTEST_SKIP() << "tmux is not installed";
   }
 
   bool bold_is_bright() const { return std::string(GetParam()) == "screen"; }
 
-  ProcessResult tmux(std::vector<std::string> arguments) {
-    std::vector<std::string> command = {"/usr/bin/env", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                                        tmux_,          "-u",           "-L",
-                                        socket_,        "-f",           config_.string()};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return run_process(command);
-  }
+  ProcessResult tmux(std::vector<std::string> arguments) { return pane_.run(std::move(arguments)); }
 
   // The demo in an 80x25 pane, between two snapshots of the terminal modes.
   void start_demo(const std::string& mode) {
     const std::string script =
         "stty -g > before; \"$0\" ready " + mode +
         "; code=$?; stty -g > after; echo $code > status; exec cat > /dev/null";
-    const ProcessResult started =
-        tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", dir_.path().string(), "/bin/sh",
-              "-c", script, KALVENT_TERMINAL_DEMO});
+    const ProcessResult started = pane_.start(script, kColumns, kRows, {KALVENT_TERMINAL_DEMO});
     ASSERT_EQ(started.status, 0) << started.err;
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(dir_.path() / "ready"); }))
         << "the demo never drew its picture";
@@ -124,10 +88,8 @@ class TerminalInTmux : public ::testing::TestWithParam<const char*> {
 
   // The pane as tmux holds it, with `history` lines above the screen.
   TerminalModel capture(int history = 0) {
-    std::vector<std::string> arguments = {"capture-pane", "-p", "-e"};
-    if (history > 0) arguments.insert(arguments.end(), {"-S", std::to_string(-history)});
     TerminalModel pane(kColumns, kRows + history + 1);
-    pane.feed(tmux(arguments).out);
+    pane.feed(pane_.capture(true, history));
     return pane;
   }
 
@@ -147,9 +109,7 @@ class TerminalInTmux : public ::testing::TestWithParam<const char*> {
   }
 
   ScopedTempDir dir_;
-  std::string tmux_;
-  std::string socket_;
-  std::filesystem::path config_;
+  TmuxPane pane_{dir_.path(), std::string("set -g default-terminal ") + GetParam() + "\n"};
 };
 
 TEST_P(TerminalInTmux, PictureGlyphsAndColoursShowAndStayAfterTheEnd) {
