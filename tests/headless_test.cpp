@@ -1,0 +1,45 @@
+// The headless machine that screen tests run on.
+#include "platform/headless.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/keys.h"
+#include "platform/machine.h"
+
+namespace kalvent::platform {
+namespace {
+
+TEST(ScriptedKeyboard, GivesKeysAsTheKeyboardDidThenFailsInsteadOfHanging) {
+  auto machine = install_headless();
+  machine.keys.press(kKeyUp).type("a").idle(2).press(kKeyEsc);
+  Keyboard& keyboard = platform::machine().keyboard();
+  EXPECT_EQ(keyboard.read_nowait(), std::string("\0H", 2));
+  EXPECT_EQ(keyboard.read_nowait(), "a");
+  EXPECT_EQ(keyboard.read_nowait(), "");
+  EXPECT_EQ(keyboard.read_char(), 27) << "a waiting read passes over idle reads";
+  EXPECT_EQ(machine.keys.idle_reads(), 1);
+  EXPECT_TRUE(machine.keys.exhausted());
+  EXPECT_THROW(keyboard.read_nowait(), ScriptExhausted);
+  EXPECT_THROW(keyboard.read_char(), ScriptExhausted);
+}
+
+TEST(ScriptedKeyboard, WaitingReadGivesAnExtendedKeyAsNulThenScanCode) {
+  auto machine = install_headless();
+  machine.keys.press(kKeyDel);
+  EXPECT_EQ(platform::machine().keyboard().read_char(), '\0');
+  EXPECT_EQ(platform::machine().keyboard().read_char(), kKeyDel - 256);
+}
+
+TEST(HeadlessMachine, StartsFreshEachTime) {
+  auto first = install_headless();
+  first.screen.locate(5, 5);
+  first.screen.write("dirty");
+  first.speaker.tone(300, 0.2);
+  auto second = install_headless();
+  EXPECT_EQ(second.screen.row_text(4), std::string(80, ' '));
+  EXPECT_TRUE(second.speaker.tones.empty());
+  EXPECT_EQ(second.screen.row(), 1);
+}
+
+}  // namespace
+}  // namespace kalvent::platform
