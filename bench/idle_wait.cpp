@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
       std::rename(temporary.c_str(), argv[1]);
     }
     std::string text = "BOOKMARK";
-    double field_number = 1;
+    float field_number = 1;
     toolkit::EditTextField(22, 7, 8, text, field_number);
   } catch (const platform::FatalError& error) {
     platform::write_fatal_report(error);

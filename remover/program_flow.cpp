@@ -79,7 +79,7 @@ std::string OutputFileName(std::string text) {
 
 }  // namespace
 
-std::string ColourSwitch(double foreground, double background) {
+std::string ColourSwitch(float foreground, float background) {
   platform::machine().screen().set_colour(toolkit::round_to_whole(foreground),
                                           toolkit::round_to_whole(background));
   return {};
@@ -100,7 +100,7 @@ int RunProgramFlow() {
     return platform::kExitDeclined;
   }
 
-  double chosen = 1;
+  float chosen = 1;
   toolkit::PickFromList(names, count, 2, 6, 15, 10, chosen);
   if (chosen == 0) {
     screen.clear();
@@ -114,7 +114,7 @@ int RunProgramFlow() {
 
   ColourSwitch(kBlack, kLightGrey);
   std::string field_text;
-  double field_number = 0;
+  float field_number = 0;
   toolkit::EditTextField(22, 7, 8, field_text, field_number);
   const std::string output_name = OutputFileName(field_text);
   screen.locate(7, 22);

@@ -49,10 +49,10 @@ class PickListTest : public ::testing::Test {
   }
 
   // Runs the pick list over the keys (which must end it) and returns chosen.
-  double Pick(const std::vector<std::string>& names, std::int16_t count,
-              const std::vector<int>& keys, double start = 1) {
+  float Pick(const std::vector<std::string>& names, std::int16_t count,
+              const std::vector<int>& keys, float start = 1) {
     for (const int key : keys) machine_.keys.press(key);
-    double chosen = start;
+    float chosen = start;
     PickFromList(names, count, kLeft, kTop, kWidth, kHeight, chosen);
     EXPECT_TRUE(machine_.keys.exhausted());
     return chosen;
@@ -125,7 +125,7 @@ class PickListMoves : public PickListTest, public ::testing::WithParamInterface<
 
 TEST_P(PickListMoves, ShowsWindowAndHighlightAndReturnsCurrent) {
   const MoveCase& c = GetParam();
-  const double chosen = Pick(NumberedNames(25), 25, Then(c.keys, {kKeyEnter}));
+  const float chosen = Pick(NumberedNames(25), 25, Then(c.keys, {kKeyEnter}));
   EXPECT_EQ(chosen, c.current);
   for (int i = 0; i < kHeight; ++i) {
     EXPECT_EQ(ShownEntry(i), c.first_visible + i) << "item row " << i;
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(AllButMovesEnterAndEsc, RefusedKey,
 
 TEST_F(PickListTest, WaitsThroughReadsThatFindNoKey) {
   machine_.keys.idle(4).press(kKeyDown).idle(2).press(kKeyEnter);
-  double chosen = 1;
+  float chosen = 1;
   PickFromList(NumberedNames(25), 25, kLeft, kTop, kWidth, kHeight, chosen);
   EXPECT_EQ(chosen, 2);
   EXPECT_EQ(machine_.keys.idle_reads(), 6);
@@ -275,8 +275,8 @@ TEST_F(PickListTest, ThreeEntriesDownPastTheEndStays) {
 struct EmptyListCase {
   const char* name;
   std::vector<int> keys;
-  double start;
-  double chosen;
+  float start;
+  float chosen;
 };
 
 // Names the case in test listings instead of dumping its bytes.

@@ -45,10 +45,10 @@ struct EditCase {
   const char* name;
   std::string text;
   int width;
-  double field_number;
+  float field_number;
   std::vector<Input> inputs;
   std::string edited;
-  double field_number_after;
+  float field_number_after;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -91,7 +91,7 @@ TEST_P(TextFieldEdits, GivesTextAndFieldNumberAndATonePerKey) {
   const EditCase& c = GetParam();
   Script(c.inputs);
   std::string text = c.text;
-  double field_number = c.field_number;
+  float field_number = c.field_number;
   EditTextField(kColumn, kRow, c.width, text, field_number);
 
   EXPECT_TRUE(machine_.keys.exhausted()) << "the edit ended before its last key";
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TextFieldEdits, ::testing::ValuesIn(kEdits),
 TEST_F(TextFieldTest, DrawsInTheCurrentColourAndLeavesItAlone) {
   machine_.keys.type("ab").press(kKeyEnter);
   std::string text;
-  double field_number = 0;
+  float field_number = 0;
   EditTextField(kColumn, kRow, 8, text, field_number);
   const auto black_on_grey = platform::make_attribute(platform::kBlack, platform::kLightGrey);
   for (int x = kColumn - 1; x < kColumn - 1 + 8; ++x) {
@@ -168,7 +168,7 @@ TEST_F(TextFieldTest, DrawsInTheCurrentColourAndLeavesItAlone) {
 
 TEST_F(TextFieldTest, WidthZeroReadsNoKey) {
   std::string text = "ABC";
-  double field_number = 7;
+  float field_number = 7;
   EditTextField(kColumn, kRow, 0, text, field_number);  // an empty script would throw
   EXPECT_EQ(text, "");
   EXPECT_TRUE(machine_.speaker.tones.empty());
@@ -191,7 +191,7 @@ TEST_F(TextFieldTest, CursorCellFlickersBetweenMarkAndCharacterWhileWaiting) {
   machine_.screen.set_listener(&cell);
   machine_.keys.idle(3).press(kKeyEsc);
   std::string text = "AB";
-  double field_number = 0;
+  float field_number = 0;
   EditTextField(kColumn, kRow, 8, text, field_number);
 
   EXPECT_EQ(machine_.keys.idle_reads(), 3);
@@ -214,7 +214,7 @@ TEST_F(TextFieldTest, MarkFollowsTheCursorPosition) {
   machine_.screen.set_listener(&second);
   machine_.keys.press(kKeyRight).idle(2).press('x').press(kKeyEnter);
   std::string text = "AB";
-  double field_number = 0;
+  float field_number = 0;
   EditTextField(kColumn, kRow, 8, text, field_number);
   // Position 2's cell: untouched through the field drawn, the one-pass wait on
   // position 1 and the redraw; then three passes of mark and "B"; then "x",
@@ -236,7 +236,7 @@ TEST_F(TextFieldTest, RoundsPositionsAndWidthHalvesToEven) {
   // 21.5 and 6.5 round to the even neighbours 22 and 6; width 2.5 to 2.
   machine_.keys.press(kKeyEnter);
   std::string text = "xyz";
-  double field_number = 0;
+  float field_number = 0;
   EditTextField(21.5, 6.5, 2.5, text, field_number);
   EXPECT_EQ(text, "xy");
   EXPECT_EQ(machine_.screen.row_text(5).substr(20, 4), " xy ");

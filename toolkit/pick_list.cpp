@@ -64,7 +64,7 @@ void ShowRows(const std::vector<std::string>& names, const ListState& state, con
 }
 
 // One key's action; false when the key ends the choice.
-bool ApplyKey(int key, ListState& state, int height, double& chosen) {
+bool ApplyKey(int key, ListState& state, int height, float& chosen) {
   const std::int64_t last_first = state.count - height + 1;
   switch (key) {
     case platform::kKeyDown:
@@ -117,7 +117,7 @@ bool ApplyKey(int key, ListState& state, int height, double& chosen) {
 
 }  // namespace
 
-void DrawFrame(double x1, double y1, double x2, double y2) {
+void DrawFrame(float x1, float y1, float x2, float y2) {
   const int left = round_to_whole(x1);
   const int top = round_to_whole(y1);
   const int right = round_to_whole(x2);
@@ -135,8 +135,8 @@ void DrawFrame(double x1, double y1, double x2, double y2) {
   WriteCharacterAt(bottom, right, kBottomRight);
 }
 
-void PickFromList(const std::vector<std::string>& names, std::int16_t count, double left,
-                  double top, double width, double height, double& chosen) {
+void PickFromList(const std::vector<std::string>& names, std::int16_t count, float left,
+                  float top, float width, float height, float& chosen) {
   const Window window{round_to_whole(left), round_to_whole(top), round_to_whole(width),
                       round_to_whole(height)};
   // The starting index is taken as it is, even outside the list.

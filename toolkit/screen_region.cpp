@@ -10,7 +10,7 @@
 
 namespace kalvent::toolkit {
 
-void ClearRegion(double left, double top, double right, double bottom) {
+void ClearRegion(float left, float top, float right, float bottom) {
   auto& screen = platform::machine().screen();
   const int column = round_to_whole(left);
   // Width and last row are taken once, before the first row is written.

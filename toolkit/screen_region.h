@@ -8,7 +8,7 @@ namespace kalvent::toolkit {
 
 // Blanks rows top..bottom, columns left..right - 1 (right is exclusive), in
 // the current colour, and leaves the cursor at column 1 of row bottom + 1.
-void ClearRegion(double left, double top, double right, double bottom);
+void ClearRegion(float left, float top, float right, float bottom);
 
 // 1 when the named file exists and holds at least one byte, 0 otherwise.
 // Leaves no empty file of that name behind.

@@ -29,8 +29,8 @@ void ShowField(const Field& field, const std::string& text) {
 
 }  // namespace
 
-void EditTextField(double column, double row, double width, std::string& text,
-                   double& field_number) {
+void EditTextField(float column, float row, float width, std::string& text,
+                   float& field_number) {
   const Field field{round_to_whole(column), round_to_whole(row),
                     std::max(round_to_whole(width), 0)};
   text.resize(static_cast<std::size_t>(field.width), ' ');

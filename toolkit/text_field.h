@@ -11,7 +11,7 @@ namespace kalvent::toolkit {
 // says where to go next: one more for Enter, Down or a field typed full, one
 // less for Up, -1 for Esc, unchanged for Right on the last position, and the
 // key code of any key the field does not handle.
-void EditTextField(double column, double row, double width, std::string& text,
-                   double& field_number);
+void EditTextField(float column, float row, float width, std::string& text,
+                   float& field_number);
 
 }  // namespace kalvent::toolkit
