@@ -1,5 +1,6 @@
 #include "platform/command_syntax.h"
 
+#include "platform/ascii_case.h"
 #include "platform/fatal_error.h"
 
 namespace kalvent::platform {
@@ -22,15 +23,6 @@ std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
 }
 
 // Reads the target name that follows a ">" at `from` and returns where it ends.
@@ -134,19 +126,19 @@ std::string_view command_word(std::string_view line) {
 }
 
 ParsedCommand parse_command_line(std::string_view line) {
-  if (equals_ignoring_case(command_word(line), "DIR")) return parse_dir_line(line);
+  if (equal_ignoring_case(command_word(line), "DIR")) return parse_dir_line(line);
   return parse_shell_line(line);
 }
 
 OutputDevice device_named(std::string_view target) {
-  if (equals_ignoring_case(target, "NUL")) return OutputDevice::kNowhere;
-  if (equals_ignoring_case(target, "CON")) return OutputDevice::kScreen;
+  if (equal_ignoring_case(target, "NUL")) return OutputDevice::kNowhere;
+  if (equal_ignoring_case(target, "CON")) return OutputDevice::kScreen;
   return OutputDevice::kFile;
 }
 
 std::optional<std::string> dir_argument(std::string_view text) {
   const std::string_view word = command_word(text);
-  if (!equals_ignoring_case(word, "DIR")) return std::nullopt;
+  if (!equal_ignoring_case(word, "DIR")) return std::nullopt;
   const std::size_t word_end = static_cast<std::size_t>(word.data() - text.data()) + word.size();
   std::string_view argument = trim_blanks(text.substr(word_end));
   if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"') {

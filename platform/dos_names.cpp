@@ -10,6 +10,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "platform/dos_name_lookup.h"
 #include "platform/fatal_error.h"
@@ -23,20 +24,6 @@ constexpr std::size_t kExtensionLength = 3;
 constexpr std::size_t kAliasStemLength = 6;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper_text(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), to_upper);
-  return result;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return to_upper(x) == to_upper(y);
-         });
-}
 
 // The characters DOS allows in a short name besides letters and digits.
 bool is_short_name_char(char c) {
@@ -92,7 +79,7 @@ std::string first_short_name_chars(std::string_view text, std::size_t count) {
   std::string result;
   for (const char c : text) {
     if (result.size() == count) break;
-    if (is_short_name_char(c)) result += to_upper(c);
+    if (is_short_name_char(c)) result += upper_ascii(c);
   }
   return result;
 }
@@ -171,7 +158,7 @@ PartResult match_part(const std::filesystem::path& directory, std::string_view p
   }
   if (matches == 1) return {PartMatch::kFound, *match};
 
-  const std::string dos_name = upper_text(part);
+  const std::string dos_name = upper_ascii(part);
   const std::vector<std::string> dos_names = dos_names_of(names);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (dos_names[i] == dos_name) return {PartMatch::kFound, names[i]};
@@ -230,7 +217,7 @@ std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_hos
     }
     // Of two 8.3 names that differ only in case, the first keeps the name.
     if (fits_8_3(name)) {
-      std::string upper = upper_text(name);
+      std::string upper = upper_ascii(name);
       if (used.insert(upper).second) {
         dos_names[i] = std::move(upper);
         continue;
@@ -348,7 +335,7 @@ std::string padded_field(std::string_view text, std::size_t width) {
       field.append(width - field.size(), '?');
       break;
     }
-    field += to_upper(c);
+    field += upper_ascii(c);
   }
   field.append(width - field.size(), ' ');
   return field;

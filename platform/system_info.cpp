@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/ascii_case.h"
+
 namespace kalvent::platform {
 
 std::string prepare_command_line(std::string_view raw) {
@@ -9,11 +11,7 @@ std::string prepare_command_line(std::string_view raw) {
   if (start == std::string_view::npos) return {};
   raw.remove_prefix(start);
   const std::size_t end = raw.find_first_of(std::string_view("\r\0", 2));
-  std::string line(raw.substr(0, end));
-  for (char& c : line) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return line;
+  return upper_ascii(raw.substr(0, end));
 }
 
 std::string prepare_command_line(std::span<const char* const> arguments) {

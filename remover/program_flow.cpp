@@ -4,10 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/colours.h"
 #include "platform/fatal_error.h"
 #include "platform/machine.h"
 #include "remover/strip_tags.h"
+#include "toolkit/box_characters.h"
 #include "toolkit/directory_listing.h"
 #include "toolkit/pick_list.h"
 #include "toolkit/rounding.h"
@@ -28,28 +30,28 @@ static_assert(kByline.size() == 19 && kContact.size() == 19);
 constexpr int kNameCapacity = 100;
 constexpr int kBoxInside = 60;
 
-std::string box_line(std::string_view left, std::string_view fill, std::string_view right) {
-  std::string line(left);
-  for (int i = 0; i < kBoxInside; ++i) line += fill;
-  return line + std::string(right);
+// A box line of 62 characters: a corner or side, 60 of the fill, another.
+std::string box_line(char left, char fill, char right) {
+  return left + std::string(kBoxInside, fill) + right;
 }
 
-const std::string kBoxTop = box_line("\xDA", "\xC4", "\xBF");
-const std::string kBoxMiddle = box_line("\xB3", " ", "\xB3");
-const std::string kBoxBottom = box_line("\xC0", "\xC4", "\xD9");
+const std::string kBoxTop = box_line(toolkit::kTopLeft, toolkit::kHorizontal, toolkit::kTopRight);
+const std::string kBoxMiddle = box_line(toolkit::kVertical, ' ', toolkit::kVertical);
+const std::string kBoxBottom =
+    box_line(toolkit::kBottomLeft, toolkit::kHorizontal, toolkit::kBottomRight);
 
 void WriteBanner(platform::TextScreen& screen) {
   screen.write_line(kBoxTop);
-  screen.write(ColourSwitch(kLightGrey, kBlack) + "\xB3 ");
+  screen.write(ColourSwitch(kLightGrey, kBlack) + std::string{toolkit::kVertical, ' '});
   screen.write(ColourSwitch(platform::kYellow, kBlack) + "Kalvent 1.1 - ");
   screen.write(ColourSwitch(platform::kLightCyan, kBlack) +
                "Netscape Spesific Link Date Info Remover");
-  screen.write_line(ColourSwitch(kLightGrey, kBlack) + "     \xB3");
-  screen.write(ColourSwitch(kLightGrey, kBlack) + "\xB3 ");
+  screen.write_line(ColourSwitch(kLightGrey, kBlack) + std::string(5, ' ') + toolkit::kVertical);
+  screen.write(ColourSwitch(kLightGrey, kBlack) + std::string{toolkit::kVertical, ' '});
   screen.write(ColourSwitch(platform::kLightRed, kBlack) + "971017, ");
   screen.write(ColourSwitch(platform::kLightMagenta, kBlack) + std::string(kByline));
   screen.write(ColourSwitch(platform::kLightRed, kBlack) + std::string(kContact));
-  screen.write_line(ColourSwitch(kLightGrey, kBlack) + std::string(13, ' ') + "\xB3");
+  screen.write_line(ColourSwitch(kLightGrey, kBlack) + std::string(13, ' ') + toolkit::kVertical);
   screen.write_line(kBoxBottom);
 }
 
@@ -66,10 +68,8 @@ void WriteNameBox(platform::TextScreen& screen, std::string_view input_name) {
 
 // The field's text as a file name: capitals, and ".HTM" after a name
 // without a dot. Blanks at the end are never part of the name.
-std::string OutputFileName(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+std::string OutputFileName(std::string_view field_text) {
+  std::string text = platform::upper_ascii(field_text);
   const bool has_dot = text.find('.') != std::string::npos;
   if (!has_dot) text.resize(8, ' ');
   text.erase(text.find_last_not_of(' ') + 1);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 #include "remover/input_window.h"
 #include "remover/progress_lines.h"
@@ -27,8 +28,6 @@ constexpr std::string_view kLinkPattern = "<A HREF";
 constexpr std::string_view kHeadingPattern = "<H3";
 constexpr std::string_view kLinkLabel = "Href Tag On Position :";
 constexpr std::string_view kHeadingLabel = "H3 Tag On Position :";
-
-constexpr char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 struct Found {
   std::int64_t offset = -1;  // -1: the file ended first
@@ -122,7 +121,7 @@ class Pass {
     const auto bytes = input_.at(offset, pattern_.size());
     if (bytes.size() < pattern_.size()) return false;
     for (std::size_t i = 1; i < pattern_.size(); ++i) {
-      if (upper(bytes[i]) != pattern_[i]) return false;
+      if (platform::upper_ascii(bytes[i]) != pattern_[i]) return false;
     }
     return true;
   }

@@ -7,19 +7,13 @@
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
+#include "toolkit/box_characters.h"
 #include "toolkit/key_input.h"
 #include "toolkit/rounding.h"
 
 namespace kalvent::toolkit {
 
 namespace {
-
-constexpr char kTopLeft = '\xDA';
-constexpr char kTopRight = '\xBF';
-constexpr char kBottomLeft = '\xC0';
-constexpr char kBottomRight = '\xD9';
-constexpr char kHorizontal = '\xC4';
-constexpr char kVertical = '\xB3';
 
 void WriteCharacterAt(int row, int column, char character) {
   auto& screen = platform::machine().screen();
@@ -135,8 +129,8 @@ void DrawFrame(float x1, float y1, float x2, float y2) {
   WriteCharacterAt(bottom, right, kBottomRight);
 }
 
-void PickFromList(const std::vector<std::string>& names, std::int16_t count, float left,
-                  float top, float width, float height, float& chosen) {
+void PickFromList(const std::vector<std::string>& names, std::int16_t count, float left, float top,
+                  float width, float height, float& chosen) {
   const Window window{round_to_whole(left), round_to_whole(top), round_to_whole(width),
                       round_to_whole(height)};
   // The starting index is taken as it is, even outside the list.
