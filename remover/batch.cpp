@@ -28,9 +28,7 @@ int RunBatch(std::string_view input, std::string_view output) {
 
 }  // namespace
 
-int RunDialogue();
-
-int RunProgram(std::span<const char* const> arguments) {
+int RunProgram(std::span<const char* const> arguments, const std::function<int()>& run_dialogue) {
   // Past a file size limit a write must fail with "Disk full", not kill us
   // with a half-written file left behind.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -50,7 +48,7 @@ int RunProgram(std::span<const char* const> arguments) {
   }
   try {
     if (count == 3) return RunBatch(arguments[1], arguments[2]);
-    return RunDialogue();
+    return run_dialogue();
   } catch (const platform::FatalError& error) {
     platform::write_fatal_report(error);
     return platform::kExitFatal;

@@ -1,6 +1,7 @@
 // The program's entry behind main(): the command-line modes.
 #pragma once
 
+#include <functional>
 #include <span>
 
 namespace kalvent::remover {
@@ -8,7 +9,9 @@ namespace kalvent::remover {
 // kalvent            the dialogue on the terminal
 // kalvent IN OUT     cleans IN into OUT without the dialogue
 // kalvent --help | --version
+// `run_dialogue` puts the dialogue on a terminal; the program's entry gives
+// it, so that this library stays free of terminal and sound backends.
 // Returns the exit status.
-int RunProgram(std::span<const char* const> arguments);
+int RunProgram(std::span<const char* const> arguments, const std::function<int()>& run_dialogue);
 
 }  // namespace kalvent::remover

@@ -23,11 +23,6 @@ std::string_view format_number(std::int64_t value, std::array<char, 24>& buffer)
 
 }  // namespace
 
-std::string number_form(std::int64_t value) {
-  std::array<char, 24> buffer;
-  return std::string(format_number(value, buffer));
-}
-
 void ShowPosition(int row, std::string_view label, std::int64_t position) {
   auto& screen = platform::machine().screen();
   std::array<char, 24> buffer;

@@ -13,11 +13,8 @@ inline constexpr int kTagDisplayRow = 9;
 inline constexpr int kHeadingProgressRow = 10;
 inline constexpr std::size_t kTagDisplayWidth = 56;
 
-// " 65 ": the place of a sign, the digits and one blank, as numbers are
-// written to the screen.
-std::string number_form(std::int64_t value);
-
-// At the row, column 3: the label, then the position in number form, as a line.
+// At the row, column 3: the label, then the position as numbers are written
+// to the screen (" 65 ": the place of a sign, the digits, one blank), as a line.
 void ShowPosition(int row, std::string_view label, std::int64_t position);
 // At row 9, column 3: "[", the text cut or padded with blanks to 56, "]", as a line.
 void ShowKeptText(std::string_view kept_text);

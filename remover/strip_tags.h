@@ -12,9 +12,10 @@ enum class PassKind { kLink, kHeading };
 
 inline constexpr std::string_view kTemporaryFile = "kalvent.$$$";
 
+// Tags the passes rewrote: every well-formed one, now without attributes.
 struct TagCounts {
-  std::int64_t link_tags = 0;     // link tags whose attributes were removed
-  std::int64_t heading_tags = 0;  // heading tags whose attributes were removed
+  std::int64_t link_tags = 0;
+  std::int64_t heading_tags = 0;
 };
 
 // The link pass from the input into the temporary file, the heading pass

@@ -3,9 +3,10 @@
 # bookmark export, so the pick list has something to show.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${KALVENT_BUILD_DIR:-$top/build}
 "$top/scripts/setup.sh" -DKALVENT_TESTS=OFF
-demo="$top/build/demo"
+demo="$build_dir/demo"
 mkdir -p "$demo"
 cp -n "$top"/examples/*.HTM "$demo"/ 2>/dev/null || true
 cd "$demo"
-exec "$top/build/kalvent" "$@"
+exec "$build_dir/kalvent" "$@"

@@ -65,6 +65,23 @@ TEST_F(Batch, MissingInputIsAFatalErrorAndCreatesNothing) {
   EXPECT_FALSE(std::filesystem::exists("OUT.HTM"));
 }
 
+// The run deletes its temporary file at the end; as input or output it would be lost.
+TEST_F(Batch, TheTemporaryFileIsNeitherInputNorOutput) {
+  write_file("IN.HTM", kBookmarks);
+  for (const std::string output : {"kalvent.$$$", "KALVENT.$$$", "./kalvent.$$$"}) {
+    const auto result = run_process({binary_, "IN.HTM", output});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "kalvent: Bad file name or number: '" + output + "'\n");
+    EXPECT_EQ(read_file("IN.HTM"), kBookmarks);
+  }
+  write_file("kalvent.$$$", kBookmarks);
+  const auto result = run_process({binary_, "KALVENT.$$$", "OUT.HTM"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "kalvent: Bad file name or number: 'KALVENT.$$$'\n");
+  EXPECT_EQ(read_file("kalvent.$$$"), kBookmarks);
+  EXPECT_FALSE(std::filesystem::exists("OUT.HTM"));
+}
+
 TEST_F(Batch, ReadOnlyOutputIsRefusedAndNothingIsDamaged) {
   write_file("IN.HTM", kBookmarks);
   write_file("OUT.HTM", "old output");

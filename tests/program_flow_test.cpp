@@ -155,7 +155,10 @@ TEST_F(ProgramFlow, OverwriteQuestionAnswers) {
     EXPECT_EQ(RunProgramFlow(), go_on ? 0 : 1);
     if (go_on) {
       EXPECT_EQ(read_file("OLD.HTM"), testing::clean_by_rules(kBookmarks));
-      EXPECT_EQ(text(8).substr(2, 23), "Href Tag On Position : ");
+      // The question and its answer are gone; the progress line stands alone.
+      const std::string progress =
+          "\xB3 Href Tag On Position : " + std::to_string(kBookmarks.find("<A HREF") + 1) + " ";
+      EXPECT_EQ(text(8), row(progress + std::string(61 - progress.size(), ' ') + "\xB3"));
     } else {
       EXPECT_EQ(read_file("OLD.HTM"), "old content");
       EXPECT_EQ(text(8).substr(2, 38), "file already exist, overwrite ? [y/n]:");
@@ -186,19 +189,46 @@ TEST_F(ProgramFlow, EscInThePickListEndsWithProgramTerminated) {
   for (int r = 2; r <= 25; ++r) EXPECT_EQ(text(r), row(""));
 }
 
-TEST_F(ProgramFlow, PickListShowsTheFilesAndMovesToTheChosenOne) {
+// Keeps the rows of the pick list as they were last drawn, until it is cleared.
+class PickListRows : public ScreenListener {
+ public:
+  explicit PickListRows(TextScreen& screen) : screen_(screen) { screen_.set_listener(this); }
+  ~PickListRows() override { screen_.set_listener(nullptr); }
+  void screen_written() override {
+    if (screen_.char_at(0, 4) != 0xDA || screen_.char_at(16, 4) != 0xBF) return;
+    for (int i = 0; i < 10; ++i) {
+      rows[i] = screen_.row_text(5 + i).substr(1, 15);
+      foregrounds[i] = screen_.attribute_at(1, 5 + i) & 15;
+    }
+  }
+  std::string rows[10];
+  int foregrounds[10] = {};
+
+ private:
+  TextScreen& screen_;
+};
+
+TEST_F(ProgramFlow, PickListShowsTheFilesAndTheChosenOneIsCleaned) {
+  const std::string other = kBookmarks + "<!-- the long-named one -->\r\n";
   write_file("ZEBRA.HTM", kBookmarks);
   write_file("notes.txt", "not listed");
-  write_file("bookmarks.html", kBookmarks);
-  m().keys.press(kKeyEsc);
-  // Stop at the pick list: run until the script ends inside it.
-  EXPECT_EQ(RunProgramFlow(), 1);
-  restart();
+  write_file("bookmarks.html", other);
+  PickListRows list(m().screen);
   m().keys.press(kKeyDown).press(kKeyDown).press(kKeyEnter).type("picked").press(kKeyEnter);
   EXPECT_EQ(RunProgramFlow(), 0);
-  EXPECT_TRUE(std::filesystem::exists("PICKED.HTM"));
-  const std::string input_line = text(6);
-  EXPECT_EQ(input_line.substr(2, 12), "Input File :");
+
+  // Host name order, long names under their aliases, the bar on the third.
+  EXPECT_EQ(list.rows[0], "BOOKMARK.HTM   ");
+  EXPECT_EQ(list.rows[1], "ZEBRA.HTM      ");
+  EXPECT_EQ(list.rows[2], "BOOKMA~1.HTM   ");
+  EXPECT_EQ(list.rows[3], std::string(15, ' '));
+  EXPECT_EQ(list.foregrounds[0], kGreen);
+  EXPECT_EQ(list.foregrounds[1], kGreen);
+  EXPECT_EQ(list.foregrounds[2], kWhite);
+
+  EXPECT_EQ(text(6), row("\xB3 Input File :BOOKMA~1.HTM" + std::string(35, ' ') + "\xB3"));
+  EXPECT_EQ(read_file("PICKED.HTM"), testing::clean_by_rules(other));
+  EXPECT_EQ(read_file("bookmarks.html"), other);
 }
 
 TEST_F(ProgramFlow, EmptyListingSaysSoAndEnds) {

@@ -104,6 +104,13 @@ TEST_F(StripTags, WorkedExampleByteForByteWithItsProgressLines) {
   EXPECT_FALSE(std::filesystem::exists(kTemporaryFile));
 }
 
+TEST_F(StripTags, PositionsCountFromOneAndHeadingsCountInTheLinkPassResult) {
+  // The heading lies at 31 in the input, at 18 once the link is cleaned.
+  clean("<A HREF=\"a\" ADD_DATE=\"1\">x</A><H3 X>y</H3>");
+  EXPECT_EQ(machine_.screen.row_text(7), padded("  Href Tag On Position : 1 "));
+  EXPECT_EQ(machine_.screen.row_text(9), padded("  H3 Tag On Position : 18 "));
+}
+
 TEST_F(StripTags, TagDisplayIsAlways58Characters) {
   const std::string long_address(70, 'x');
   clean("<A HREF=\"" + long_address + "\" ADD_DATE=\"1\">x</A>");
