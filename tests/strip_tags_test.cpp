@@ -11,6 +11,7 @@
 #include "platform/machine.h"
 #include "platform/text_screen.h"
 #include "remover/tag_pass.h"
+#include "fatal_error_of.h"
 #include "strip_reference.h"
 #include "temp_dir.h"
 
@@ -317,6 +318,16 @@ TEST_F(StripTags, AnyWindowSizeGivesTheSameBytes) {
       EXPECT_EQ(read_file("OUT.HTM"), c.expected);
     }
   }
+}
+
+TEST_F(StripTags, AFileCutShortWhileItIsReadIsAnError) {
+  write_file("IN.HTM", std::string(100, 'x') + "<H3 A>");
+  platform::ByteFile in("IN.HTM", platform::ByteFile::Access::kReadOnly);
+  InputWindow window(in, 16);
+  std::filesystem::resize_file("IN.HTM", 10);
+  platform::NewFile out("OUT.HTM");
+  const auto error = testing::fatal_error_of([&] { CleanTags(window, out, PassKind::kHeading); });
+  EXPECT_EQ(error.code(), platform::ErrorCode::kInputPastEnd);
 }
 
 }  // namespace
