@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string_view>
 
@@ -54,6 +55,11 @@ int RunProgram(std::span<const char* const> arguments, const std::function<int()
     return platform::kExitFatal;
   } catch (const std::bad_alloc&) {
     platform::write_fatal_report(platform::FatalError(platform::ErrorCode::kOutOfMemory, ""));
+    return platform::kExitFatal;
+  } catch (const std::exception& error) {
+    // A library's own failure still ends in a report, never in a crash.
+    platform::write_fatal_report(
+        platform::FatalError(platform::ErrorCode::kDeviceError, error.what()));
     return platform::kExitFatal;
   }
 }
