@@ -10,6 +10,7 @@
 #include "platform/colours.h"
 #include "platform/headless.h"
 #include "platform/text_screen.h"
+#include "tests/in_child.h"
 #include "tests/temp_dir.h"
 
 namespace kalvent::toolkit {
@@ -151,12 +152,27 @@ TEST_F(FileHasContentTest, OneByteIsContent) {
   EXPECT_EQ(testing::read_file(dir_.path() / "ONE.HTM"), "a");
 }
 
-TEST_F(FileHasContentTest, ReadOnlyFileWithContentIsOne) {
-  const auto path = dir_.path() / "RO.HTM";
-  testing::write_file(path, "content");
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-  EXPECT_EQ(FileHasContent("RO.HTM"), 1);
-  EXPECT_EQ(testing::read_file(path), "content");
+// Files that may not be written are opened for reading only: one with content
+// is left as it is, an empty one is still deleted (its directory is writable).
+TEST_F(FileHasContentTest, ReadOnlyFilesAsAnOrdinaryUser) {
+  testing::write_file(dir_.path() / "RO.HTM", "content");
+  testing::write_file(dir_.path() / "EMPTY.HTM", "");
+  for (const char* name : {"RO.HTM", "EMPTY.HTM"}) {
+    std::filesystem::permissions(dir_.path() / name, std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::others_read);
+  }
+  const std::string report = testing::in_child([&] { testing::become_ordinary_user(dir_.path()); },
+                                               [] {
+                                                 if (FileHasContent("RO.HTM") != 1)
+                                                   return std::string("RO.HTM has no content");
+                                                 if (FileHasContent("EMPTY.HTM") != 0)
+                                                   return std::string("EMPTY.HTM has content");
+                                                 return std::string();
+                                               });
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(testing::read_file(dir_.path() / "RO.HTM"), "content");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "EMPTY.HTM"));
 }
 
 TEST_F(FileHasContentTest, FileInASubdirectoryByDosPath) {
