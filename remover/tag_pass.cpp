@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/ascii_case.h"
@@ -45,35 +46,35 @@ class Pass {
   std::int64_t run() {
     std::int64_t cleaned = 0;
     for (std::int64_t tag = find_tag(0); tag >= 0;) {
-      const std::int64_t resume = handle(tag);
-      if (resume > tag) ++cleaned;
-      tag = find_tag(resume > tag ? resume : tag + 1);
+      const std::optional<std::int64_t> after = handle(tag);
+      if (after) ++cleaned;
+      tag = find_tag(after.value_or(tag + 1));
     }
     copy_to(input_.length());
     return cleaned;
   }
 
  private:
-  // Cleans the tag at `tag` if it is well formed; returns where the search
-  // goes on, or `tag` itself when the tag stays as it is.
-  std::int64_t handle(std::int64_t tag) {
+  // Cleans the tag at `tag` if it is well formed, and then gives the offset
+  // after its '>', where the search goes on.
+  std::optional<std::int64_t> handle(std::int64_t tag) {
     const std::int64_t position = tag + 1;
     if (kind_ == PassKind::kHeading) {
       ShowPosition(kHeadingProgressRow, kHeadingLabel, position);
       const Found close = find_either(tag + 3, '>', '<');
-      if (close.byte != '>') return tag;
+      if (close.byte != '>') return std::nullopt;
       return drop(tag + 3, close.offset);
     }
     ShowPosition(kLinkProgressRow, kLinkLabel, position);
     const std::int64_t kept_end = link_kept_end(tag);
     if (kept_end < 0) {
       ShowKeptText(view(tag, kTagDisplayWidth));
-      return tag;
+      return std::nullopt;
     }
     ShowKeptText(view(tag, static_cast<std::size_t>(std::min<std::int64_t>(
                                kept_end - tag, static_cast<std::int64_t>(kTagDisplayWidth)))));
     const Found close = find_either(kept_end, '>', '<');
-    if (close.byte != '>') return tag;
+    if (close.byte != '>') return std::nullopt;
     return drop(kept_end, close.offset);
   }
 
