@@ -45,28 +45,42 @@ FileDescriptor open_redirections(const std::vector<OutputRedirection>& redirecti
   return output;
 }
 
-void write_all(int fd, std::string_view bytes, std::string_view name) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) fail_errno(errno, name);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+void write_listing(int fd, std::string_view listing, std::string_view name) {
+  if (const int error = write_all(fd, listing)) fail_errno(error, name);
 }
 
-// The terminal belongs to the other program while it runs.
+// The terminal belongs to the other program while it runs. Taking it back
+// can fail (a terminal that hung up): take_back() lets that failure out; the
+// destructor, which takes it back only when something failed first, must not
+// throw over that first failure.
 class TerminalHandedOver {
  public:
   TerminalHandedOver() { machine().display().suspend(); }
-  ~TerminalHandedOver() { machine().display().resume(); }
+  ~TerminalHandedOver() {
+    if (taken_back_) return;
+    try {
+      machine().display().resume();
+    } catch (...) {
+      // The failure already on its way is the one reported.
+    }
+  }
   TerminalHandedOver(const TerminalHandedOver&) = delete;
   TerminalHandedOver& operator=(const TerminalHandedOver&) = delete;
+
+  void take_back() {
+    taken_back_ = true;
+    machine().display().resume();
+  }
+
+ private:
+  bool taken_back_ = false;
 };
 
 // Runs the program with the terminal handed over.
 void run_program(std::vector<std::string> arguments, int output_fd) {
-  const TerminalHandedOver handed_over;
+  TerminalHandedOver handed_over;
   run_and_wait(std::move(arguments), output_fd);
+  handed_over.take_back();
 }
 
 // The user's own shell, for a line with nothing to run.
@@ -86,13 +100,14 @@ void run_dir(std::string_view argument, const std::vector<OutputRedirection>& re
   }
   const std::string listing = format_listing(request, matching_entries(request, output_file));
   if (output) {
-    write_all(output.get(), listing, redirections.back().target);
+    write_listing(output.get(), listing, redirections.back().target);
     if (!output.close()) fail_errno(errno, redirections.back().target);
     return;
   }
-  const TerminalHandedOver handed_over;
+  TerminalHandedOver handed_over;
   std::fflush(stdout);
-  write_all(STDOUT_FILENO, listing, "CON");
+  write_listing(STDOUT_FILENO, listing, "CON");
+  handed_over.take_back();
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 #include "platform/command_syntax.h"
 
 #include "platform/ascii_case.h"
+#include "platform/char_classes.h"
 #include "platform/fatal_error.h"
 
 namespace kalvent::platform {
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Where a redirection's target name ends when it is not quoted.
 bool ends_target(char c) {

@@ -12,8 +12,6 @@ namespace kalvent::platform {
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 bool is_wildcard(char c) { return c == '*' || c == '?'; }
 
 bool has_wildcard(std::string_view text) {
@@ -29,11 +27,6 @@ bool is_all_wildcards(std::string_view mask) {
     if (!is_wildcard(c) && c != '.') return false;
   }
   return true;
-}
-
-bool is_host_directory(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::is_directory(path, ignored);
 }
 
 ListingRequest resolve_directory(std::string_view directory_part) {
@@ -104,10 +97,7 @@ std::string dos_directory_name(const std::filesystem::path& directory) {
 }  // namespace
 
 ListingRequest listing_request(std::string_view argument) {
-  if (argument.size() >= 2 && argument[1] == ':' &&
-      ((argument[0] >= 'A' && argument[0] <= 'Z') || (argument[0] >= 'a' && argument[0] <= 'z'))) {
-    argument.remove_prefix(2);
-  }
+  argument = without_drive(argument);
   std::size_t mask_start = argument.size();
   while (mask_start > 0 && !is_separator(argument[mask_start - 1])) --mask_start;
   ListingRequest request = resolve_directory(argument.substr(0, mask_start));

@@ -20,6 +20,20 @@ struct DosNameLookup {
   std::filesystem::path host_path;
 };
 
+// "\" and "/" both separate the parts of a DOS name.
+constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The name without its drive ("C:"); every drive is the host's file system.
+constexpr std::string_view without_drive(std::string_view dos_name) {
+  const bool has_drive =
+      dos_name.size() >= 2 && dos_name[1] == ':' &&
+      ((dos_name[0] >= 'A' && dos_name[0] <= 'Z') || (dos_name[0] >= 'a' && dos_name[0] <= 'z'));
+  return has_drive ? dos_name.substr(2) : dos_name;
+}
+
+// True when the host path names a directory, through links.
+bool is_host_directory(const std::filesystem::path& path);
+
 // resolve_dos_name() without failing.
 DosNameLookup look_up_dos_name(std::string_view dos_name);
 

@@ -23,8 +23,6 @@ constexpr std::size_t kBaseLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 constexpr std::size_t kAliasStemLength = 6;
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 // The characters DOS allows in a short name besides letters and digits.
 bool is_short_name_char(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
@@ -41,17 +39,12 @@ bool entry_exists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
-bool is_host_directory(const std::filesystem::path& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
-// The host names of a directory without "." and "..", in byte order. The
-// error is set when the directory cannot be read.
+// The host names of a directory without "." and "..", in the directory's
+// own order. The error is set when the directory cannot be read.
 std::vector<std::string> read_host_names(const std::filesystem::path& directory, int& error) {
   std::vector<std::string> names;
   error = 0;
@@ -71,7 +64,6 @@ std::vector<std::string> read_host_names(const std::filesystem::path& directory,
     if (name == "." || name == "..") continue;
     names.emplace_back(name);
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -146,7 +138,7 @@ PartResult match_part(const std::filesystem::path& directory, std::string_view p
   }
 
   int error = 0;
-  const std::vector<std::string> names =
+  std::vector<std::string> names =
       read_host_names(directory.empty() ? std::filesystem::path(".") : directory, error);
   std::size_t matches = 0;
   const std::string* match = nullptr;
@@ -158,10 +150,16 @@ PartResult match_part(const std::filesystem::path& directory, std::string_view p
   }
   if (matches == 1) return {PartMatch::kFound, *match};
 
-  const std::string dos_name = upper_ascii(part);
-  const std::vector<std::string> dos_names = dos_names_of(names);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (dos_names[i] == dos_name) return {PartMatch::kFound, names[i]};
+  // The DOS names of the directory matter only for an alias (which fits 8.3
+  // and has a "~") and for a short name that several host names give in
+  // different cases; a new file's name spares the work.
+  if (fits_8_3(part) && (matches > 1 || part.find('~') != std::string_view::npos)) {
+    std::sort(names.begin(), names.end());
+    const std::string dos_name = upper_ascii(part);
+    const std::vector<std::string> dos_names = dos_names_of(names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (dos_names[i] == dos_name) return {PartMatch::kFound, names[i]};
+    }
   }
   if (matches > 1) return {PartMatch::kAmbiguous, wanted};
   return {PartMatch::kNone, wanted};
@@ -190,6 +188,11 @@ DirectoryEntry entry_for(const std::filesystem::path& path, std::string host_nam
 }
 
 }  // namespace
+
+bool is_host_directory(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 bool fits_8_3(std::string_view host_name) {
   const std::size_t dot = host_name.find('.');
@@ -238,10 +241,7 @@ std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_hos
 }
 
 DosNameLookup look_up_dos_name(std::string_view dos_name) {
-  const bool has_drive =
-      dos_name.size() >= 2 && dos_name[1] == ':' &&
-      ((dos_name[0] >= 'A' && dos_name[0] <= 'Z') || (dos_name[0] >= 'a' && dos_name[0] <= 'z'));
-  if (has_drive) dos_name.remove_prefix(2);
+  dos_name = without_drive(dos_name);
 
   DosNameLookup lookup;
   const bool absolute = !dos_name.empty() && is_separator(dos_name.front());
@@ -310,6 +310,7 @@ std::vector<DirectoryEntry> list_dos_directory(const std::filesystem::path& dire
   std::vector<std::string> names = read_host_names(directory, error);
   if (error != 0)
     fail(error == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(error), directory.string());
+  std::sort(names.begin(), names.end());
   const std::vector<std::string> dos_names = dos_names_of(names);
 
   std::vector<DirectoryEntry> entries;

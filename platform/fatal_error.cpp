@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/file_descriptor.h"
+
 namespace kalvent::platform {
 
 std::string_view error_name(ErrorCode code) {
@@ -32,8 +34,6 @@ std::string_view error_name(ErrorCode code) {
       return "Out of memory";
     case ErrorCode::kCommandTooLong:
       return "Command line too long";
-    case ErrorCode::kIllegalFunctionCall:
-      return "Illegal function call";
   }
   return "Unknown error";
 }
@@ -85,13 +85,8 @@ void fail_errno(int error_number, std::string_view file_name) {
 
 void write_fatal_report(const FatalError& error) {
   const std::string line = std::string("kalvent: ") + error.what() + "\n";
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  // Nothing is left to tell a failure to.
+  write_all(STDERR_FILENO, line);
 }
 
 }  // namespace kalvent::platform

@@ -23,7 +23,6 @@ enum class ErrorCode {
   kFileAlreadyExists,
   kOutOfMemory,
   kCommandTooLong,
-  kIllegalFunctionCall,
 };
 
 std::string_view error_name(ErrorCode code);

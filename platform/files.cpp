@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <utility>
 
 #include "platform/dos_name_lookup.h"
 #include "platform/dos_names.h"
@@ -67,26 +66,8 @@ FileDescriptor open_byte_file(std::string_view dos_name, ByteFile::Access access
 ByteFile::ByteFile(std::string_view dos_name) : ByteFile(dos_name, Access::kReadWrite) {}
 
 ByteFile::ByteFile(std::string_view dos_name, Access access) : name_(dos_name) {
-  fd_ = open_byte_file(dos_name, access, read_only_).release();
+  file_ = open_byte_file(dos_name, access, read_only_);
 }
-
-ByteFile::ByteFile(ByteFile&& other) noexcept
-    : name_(std::move(other.name_)),
-      fd_(std::exchange(other.fd_, -1)),
-      position_(other.position_),
-      read_only_(other.read_only_) {}
-
-ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
-  if (this != &other) {
-    FileDescriptor old(std::exchange(fd_, std::exchange(other.fd_, -1)));
-    name_ = std::move(other.name_);
-    position_ = other.position_;
-    read_only_ = other.read_only_;
-  }
-  return *this;
-}
-
-ByteFile::~ByteFile() { FileDescriptor closing(fd_); }
 
 std::string ByteFile::read(std::int64_t position, std::size_t count) {
   check_position(position, count, name_);
@@ -101,10 +82,10 @@ std::string ByteFile::read(std::size_t count) { return read(position_, count); }
 
 std::size_t ByteFile::read_into(std::int64_t position, std::span<char> buffer) {
   check_position(position, buffer.size(), name_);
-  if (fd_ < 0) fail(ErrorCode::kBadFileName, name_);
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
   std::size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+    const ssize_t n = ::pread(file_.get(), buffer.data() + done, buffer.size() - done,
                               static_cast<off_t>(position - 1) + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail_errno(errno, name_);
@@ -117,17 +98,12 @@ std::size_t ByteFile::read_into(std::int64_t position, std::span<char> buffer) {
 
 void ByteFile::write(std::int64_t position, std::string_view bytes) {
   check_position(position, bytes.size(), name_);
-  if (fd_ < 0) fail(ErrorCode::kBadFileName, name_);
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
   if (read_only_) fail(ErrorCode::kPermissionDenied, name_);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(position - 1) + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail_errno(errno, name_);
-    done += static_cast<std::size_t>(n);
+  if (const int error = write_all_at(file_.get(), bytes, static_cast<off_t>(position - 1))) {
+    fail_errno(error, name_);
   }
-  position_ = position + static_cast<std::int64_t>(done);
+  position_ = position + static_cast<std::int64_t>(bytes.size());
 }
 
 void ByteFile::write(std::string_view bytes) { write(position_, bytes); }
@@ -138,15 +114,14 @@ void ByteFile::seek(std::int64_t position) {
 }
 
 std::int64_t ByteFile::length() const {
-  if (fd_ < 0) fail(ErrorCode::kBadFileName, name_);
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
   struct stat status {};
-  if (::fstat(fd_, &status) != 0) fail_errno(errno, name_);
+  if (::fstat(file_.get(), &status) != 0) fail_errno(errno, name_);
   return static_cast<std::int64_t>(status.st_size);
 }
 
 void ByteFile::close() {
-  FileDescriptor closing(std::exchange(fd_, -1));
-  if (!closing.close()) fail_errno(errno, name_);
+  if (!file_.close()) fail_errno(errno, name_);
 }
 
 // --- files by name ---

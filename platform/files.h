@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_descriptor.h"
+
 namespace kalvent::platform {
 
 // Byte access. Opening creates a missing file with length 0 and falls back
@@ -20,11 +22,10 @@ class ByteFile {
   // kReadOnly opens an existing file for reading only: a missing one is
   // "File not found", and nothing is created.
   ByteFile(std::string_view dos_name, Access access);
-  ByteFile(ByteFile&& other) noexcept;
-  ByteFile& operator=(ByteFile&& other) noexcept;
+  ByteFile(ByteFile&& other) noexcept = default;
+  ByteFile& operator=(ByteFile&& other) noexcept = default;
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
-  ~ByteFile();
 
   // A read past the end returns only the bytes that exist. Positions below 1
   // fail with "Bad record number".
@@ -45,17 +46,24 @@ class ByteFile {
 
  private:
   std::string name_;
-  int fd_ = -1;
+  FileDescriptor file_;
   std::int64_t position_ = 1;
   bool read_only_ = false;
 };
 
 // A file written from its start as a new, empty file. The bytes go to a
-// staging file beside the target, which replaces the target whole at
+// staging file in the target's directory, which replaces the target whole at
 // commit(); without a commit the target is left as it was.
 class NewFile {
  public:
+  // Where the bytes wait for the commit. kUnnamed: a file without a name
+  // (O_TMPFILE), so that a process killed while writing leaves nothing
+  // behind; a file system that cannot make one gets a hidden file instead.
+  // kHidden: always the hidden file (".kalvent-XXXXXX"), removed unless the
+  // process dies first.
+  enum class Staging { kUnnamed, kHidden };
   explicit NewFile(std::string_view dos_name);
+  NewFile(std::string_view dos_name, Staging staging);
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
   ~NewFile();
@@ -68,12 +76,19 @@ class NewFile {
   void commit();
 
  private:
+  void open_hidden();
+  void write_bytes(std::string_view bytes);
   void flush();
+  // Gives the unnamed staging file a hidden name beside the target.
+  void name_unnamed();
+  void move_to_hidden();
 
   std::string name_;
   std::string target_path_;
+  std::string directory_;
+  // The staging file's name; empty while it has none.
   std::string staging_path_;
-  int fd_ = -1;
+  FileDescriptor file_;
   std::string buffer_;
   // What the new file takes over from the target it replaces.
   std::uint32_t mode_ = 0;
@@ -89,7 +104,6 @@ class TextReader {
   explicit TextReader(std::string_view dos_name);  // "File not found" when missing
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
-  ~TextReader();
 
   bool at_end();
   // "Input past end of file" when at the end.
@@ -107,7 +121,7 @@ class TextReader {
   void skip_separator();
 
   std::string name_;
-  int fd_ = -1;
+  FileDescriptor file_;
   std::string buffer_;
   std::size_t next_ = 0;
   bool eof_ = false;

@@ -1,6 +1,7 @@
 #include "platform/headless.h"
 
 #include "platform/keys.h"
+#include "platform/machine.h"
 
 namespace kalvent::platform {
 
@@ -39,25 +40,12 @@ char ScriptedKeyboard::read_char() {
   return c;
 }
 
-}  // namespace kalvent::platform
-
-#include <memory>
-
-#include "platform/machine.h"
-
-namespace kalvent::platform {
-
 HeadlessMachine install_headless() {
   Machine& m = machine();
+  // A reset machine has exactly these backends.
   m.reset();
-  auto keys = std::make_unique<ScriptedKeyboard>();
-  auto speaker = std::make_unique<RecordingSpeaker>();
-  auto display = std::make_unique<NullDisplay>();
-  HeadlessMachine handles{m.screen(), *keys, *speaker, *display};
-  m.install(std::move(keys));
-  m.install(std::move(speaker));
-  m.install(std::move(display));
-  return handles;
+  return {m.screen(), dynamic_cast<ScriptedKeyboard&>(m.keyboard()),
+          dynamic_cast<RecordingSpeaker&>(m.speaker()), dynamic_cast<NullDisplay&>(m.display())};
 }
 
 }  // namespace kalvent::platform

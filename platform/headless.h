@@ -57,10 +57,6 @@ class NullDisplay : public Display {
   int refreshes = 0;
 };
 
-}  // namespace kalvent::platform
-
-namespace kalvent::platform {
-
 class TextScreen;
 
 // The machine reset to a fresh screen with headless backends, and typed

@@ -1,5 +1,7 @@
 #include "platform/machine.h"
 
+#include <utility>
+
 #include "platform/headless.h"
 
 namespace kalvent::platform {
@@ -8,11 +10,17 @@ Machine::Machine() { reset(); }
 
 Machine::~Machine() = default;
 
-Date Machine::today() const { return has_fixed_date_ ? fixed_date_ : system_date(); }
+Date Machine::today() const { return fixed_date_ ? *fixed_date_ : system_date(); }
 
-void Machine::install(std::unique_ptr<Display> display) { display_ = std::move(display); }
-void Machine::install(std::unique_ptr<Keyboard> keyboard) { keyboard_ = std::move(keyboard); }
-void Machine::install(std::unique_ptr<Speaker> speaker) { speaker_ = std::move(speaker); }
+std::unique_ptr<Display> Machine::install(std::unique_ptr<Display> display) {
+  return std::exchange(display_, std::move(display));
+}
+std::unique_ptr<Keyboard> Machine::install(std::unique_ptr<Keyboard> keyboard) {
+  return std::exchange(keyboard_, std::move(keyboard));
+}
+std::unique_ptr<Speaker> Machine::install(std::unique_ptr<Speaker> speaker) {
+  return std::exchange(speaker_, std::move(speaker));
+}
 
 void Machine::reset() {
   screen_ = TextScreen();
@@ -20,7 +28,7 @@ void Machine::reset() {
   keyboard_ = std::make_unique<ScriptedKeyboard>();
   speaker_ = std::make_unique<RecordingSpeaker>();
   command_line_.clear();
-  has_fixed_date_ = false;
+  fixed_date_.reset();
 }
 
 Machine& machine() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/display.h"
@@ -29,15 +30,13 @@ class Machine {
   const std::string& command_line() const { return command_line_; }
   void set_command_line(std::string line) { command_line_ = std::move(line); }
   Date today() const;
-  // A fixed date for tests; std::nullopt-like reset by passing the default.
-  void set_date(const Date& date) {
-    fixed_date_ = date;
-    has_fixed_date_ = true;
-  }
+  // A fixed date for tests, until reset() gives the system clock back.
+  void set_date(const Date& date) { fixed_date_ = date; }
 
-  void install(std::unique_ptr<Display> display);
-  void install(std::unique_ptr<Keyboard> keyboard);
-  void install(std::unique_ptr<Speaker> speaker);
+  // Each returns the backend it replaces.
+  std::unique_ptr<Display> install(std::unique_ptr<Display> display);
+  std::unique_ptr<Keyboard> install(std::unique_ptr<Keyboard> keyboard);
+  std::unique_ptr<Speaker> install(std::unique_ptr<Speaker> speaker);
   // Back to a fresh screen and the do-nothing backends.
   void reset();
 
@@ -47,8 +46,7 @@ class Machine {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Speaker> speaker_;
   std::string command_line_;
-  Date fixed_date_;
-  bool has_fixed_date_ = false;
+  std::optional<Date> fixed_date_;
 };
 
 Machine& machine();

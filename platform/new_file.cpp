@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -18,6 +22,8 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kMostLinksFollowed = 40;
+constexpr int kMostNamingAttempts = 100;
+constexpr std::string_view kStagingPrefix = ".kalvent-";
 
 // The file a link points to, through any chain of links, so that the link
 // stays and the file it names is replaced.
@@ -39,20 +45,22 @@ mode_t current_umask() {
   return mask;
 }
 
-void write_all(int fd, const char* data, std::size_t size, std::string_view name) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail_errno(errno, name);
-    if (n == 0) fail(ErrorCode::kDiskFull, name);
-    done += static_cast<std::size_t>(n);
-  }
+// Six characters for a staging file's name that no other writer is likely to pick.
+std::string random_name_part() {
+  static constexpr std::string_view kCharacters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> pick(0, kCharacters.size() - 1);
+  std::string part(6, ' ');
+  for (char& c : part) c = kCharacters[pick(random)];
+  return part;
 }
 
 }  // namespace
 
-NewFile::NewFile(std::string_view dos_name) : name_(dos_name) {
+NewFile::NewFile(std::string_view dos_name) : NewFile(dos_name, Staging::kUnnamed) {}
+
+NewFile::NewFile(std::string_view dos_name, Staging staging) : name_(dos_name) {
   if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
   const std::filesystem::path target = through_links(resolve_dos_name(dos_name));
   target_path_ = target.string();
@@ -74,46 +82,89 @@ NewFile::NewFile(std::string_view dos_name) : name_(dos_name) {
   }
 
   const std::filesystem::path directory = target.parent_path();
-  std::string pattern =
-      (directory.empty() ? std::filesystem::path(".kalvent-XXXXXX") : directory / ".kalvent-XXXXXX")
-          .string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) fail(errno == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(errno), dos_name);
-  fd_ = fd;
-  staging_path_ = std::move(pattern);
+  directory_ = directory.empty() ? std::string(".") : directory.string();
+  // Readable too, so that its bytes can be copied out should it get no name.
+  if (staging == Staging::kUnnamed) file_ = open_retrying(directory_, O_TMPFILE | O_RDWR, 0600);
+  // Refused (old kernel, file system without it): the real failures, if
+  // any, show when the hidden file is made.
+  if (!file_) open_hidden();
   buffer_.reserve(kBufferSize);
 }
 
 NewFile::~NewFile() {
-  FileDescriptor closing(fd_);
-  closing.close();
   if (!staging_path_.empty()) ::unlink(staging_path_.c_str());
 }
 
+void NewFile::open_hidden() {
+  std::string pattern = directory_ + "/" + std::string(kStagingPrefix) + "XXXXXX";
+  FileDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (!file) fail(errno == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(errno), name_);
+  file_ = std::move(file);
+  staging_path_ = std::move(pattern);
+}
+
 void NewFile::write(std::span<const char> bytes) {
-  if (fd_ < 0) fail(ErrorCode::kBadFileName, name_);
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
   if (buffer_.size() + bytes.size() > kBufferSize) flush();
   if (bytes.size() >= kBufferSize) {
-    write_all(fd_, bytes.data(), bytes.size(), name_);
+    write_bytes(std::string_view(bytes.data(), bytes.size()));
   } else {
     buffer_.append(bytes.data(), bytes.size());
   }
 }
 
+void NewFile::write_bytes(std::string_view bytes) {
+  if (const int error = write_all(file_.get(), bytes)) fail_errno(error, name_);
+}
+
 void NewFile::flush() {
-  write_all(fd_, buffer_.data(), buffer_.size(), name_);
+  write_bytes(buffer_);
   buffer_.clear();
 }
 
+void NewFile::name_unnamed() {
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(file_.get());
+  for (int attempt = 0; attempt < kMostNamingAttempts; ++attempt) {
+    std::string name = directory_ + "/" + std::string(kStagingPrefix) + random_name_part();
+    if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      staging_path_ = std::move(name);
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  move_to_hidden();
+}
+
+// Without /proc, or where the link is refused, the bytes are copied into a
+// hidden file, which has a name from the start.
+void NewFile::move_to_hidden() {
+  const FileDescriptor unnamed = std::move(file_);
+  open_hidden();
+  std::string chunk(kBufferSize, '\0');
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t n = ::pread(unnamed.get(), chunk.data(), chunk.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail_errno(errno, name_);
+    if (n == 0) break;
+    write_bytes(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    offset += n;
+  }
+}
+
 void NewFile::commit() {
-  if (fd_ < 0) fail(ErrorCode::kBadFileName, name_);
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
   flush();
-  if (replaces_existing_ && ::fchown(fd_, owner_, group_) != 0) {
+  if (staging_path_.empty()) name_unnamed();
+  if (replaces_existing_ && ::fchown(file_.get(), owner_, group_) != 0) {
     // Only a privileged user may give the file away; it stays the writer's.
   }
-  if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail_errno(errno, name_);
-  FileDescriptor closing(std::exchange(fd_, -1));
-  if (!closing.close()) fail_errno(errno, name_);
+  if (::fchmod(file_.get(), static_cast<mode_t>(mode_)) != 0) fail_errno(errno, name_);
+  // The new bytes reach the disk before the rename does, so that a crash
+  // just after it cannot leave the old file's name on an empty file. A new
+  // target has nothing to lose.
+  if (replaces_existing_ && ::fsync(file_.get()) != 0) fail_errno(errno, name_);
+  if (!file_.close()) fail_errno(errno, name_);
   if (::rename(staging_path_.c_str(), target_path_.c_str()) != 0) fail_errno(errno, name_);
   staging_path_.clear();
 }

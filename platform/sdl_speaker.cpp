@@ -1,8 +1,6 @@
 #include "platform/sdl_speaker.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/sdl_audio_library.h"
+#include "platform/terminal_stderr.h"
 
 namespace kalvent::platform {
 
@@ -24,29 +23,6 @@ constexpr std::int16_t kAmplitude = 3000;
 constexpr double kPieceSeconds = 0.05;
 
 void discard_log_message(void*, int, SDL_LogPriority, const char*) {}
-
-// Sound libraries (ALSA above all) write their complaints to fd 2 while a
-// device opens; this points fd 2 at /dev/null for that long.
-class QuietStandardError {
- public:
-  QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-      ::dup2(null, STDERR_FILENO);
-      ::close(null);
-    }
-  }
-  ~QuietStandardError() {
-    if (saved_ < 0) return;
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved_;
-};
 
 void sleep_for(std::chrono::duration<double> time) { std::this_thread::sleep_for(time); }
 
@@ -78,9 +54,8 @@ SdlSpeaker::SdlSpeaker(Wait wait) : wait_(wait ? std::move(wait) : Wait(sleep_fo
 
 SdlSpeaker::~SdlSpeaker() {
   if (state_ != DeviceState::open) return;
-  const SdlAudioLibrary* sdl = load_sdl_audio();
-  sdl->CloseAudioDevice(device_);
-  sdl->QuitSubSystem(SDL_INIT_AUDIO);
+  sdl_->CloseAudioDevice(device_);
+  sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlSpeaker::tone(double frequency_hz, double ticks) {
@@ -99,8 +74,7 @@ void SdlSpeaker::tone(double frequency_hz, double ticks) {
     const std::span<std::int16_t> samples(buffer.data(), count);
     phase_ = fill_square_wave(samples, frequency_hz, sample_rate_, kAmplitude, phase_);
     // A queue that fails leaves the tone silent; it still takes its time.
-    load_sdl_audio()->QueueAudio(device_, samples.data(),
-                                 static_cast<Uint32>(samples.size_bytes()));
+    sdl_->QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size_bytes()));
   };
 
   std::size_t queued = std::min(total, piece);
@@ -126,7 +100,8 @@ void SdlSpeaker::open_device() {
   // the terminal backend.
   sdl->LogSetOutputFunction(discard_log_message, nullptr);
   sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const QuietStandardError quiet;
+  // Sound libraries (ALSA above all) complain on fd 2 while a device opens.
+  const SilencedStderr quiet;
   if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) return;
 
   SDL_AudioSpec wanted{};
@@ -142,6 +117,7 @@ void SdlSpeaker::open_device() {
     sdl->QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
+  sdl_ = sdl;
   device_ = device;
   sample_rate_ = obtained.freq;
   sdl->PauseAudioDevice(device_, 0);

@@ -11,6 +11,8 @@
 
 namespace kalvent::platform {
 
+struct SdlAudioLibrary;
+
 // Square-wave samples at `sample_rate`, +amplitude for the first half of each
 // period and -amplitude for the second. `phase` (0 to 1, a fraction of a
 // period) is where the wave stands at the first sample; the result is where
@@ -45,6 +47,8 @@ class SdlSpeaker : public Speaker {
 
   Wait wait_;
   DeviceState state_ = DeviceState::untried;
+  // Set while the device is open.
+  const SdlAudioLibrary* sdl_ = nullptr;
   std::uint32_t device_ = 0;
   int sample_rate_ = 0;
   double phase_ = 0.0;

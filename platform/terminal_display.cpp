@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/fatal_error.h"
+#include "platform/file_descriptor.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 

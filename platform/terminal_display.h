@@ -34,7 +34,6 @@ class TerminalDisplay : public ScreenListener {
   // Shows the last picture and leaves the pen plain, the cursor visible and
   // below row 25, so that the picture stays above the shell's prompt.
   void leave();
-  bool active() const { return active_; }
 
   // Shows the screen now.
   void refresh();

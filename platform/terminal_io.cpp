@@ -11,16 +11,6 @@
 
 namespace kalvent::platform {
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 bool TerminalSize::fits_screen() const {
   // A terminal that reports no size gets the benefit of the doubt.
   if (columns == 0 || rows == 0) return true;

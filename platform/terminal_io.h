@@ -11,9 +11,6 @@ namespace kalvent::platform {
 // The name the fatal error report gives the terminal.
 inline constexpr std::string_view kTerminalName = "/dev/tty";
 
-// Writes every byte unless the terminal fails (hung up); false then.
-bool write_all(int fd, std::string_view bytes);
-
 struct TerminalSize {
   int columns = 0;  // 0: the terminal does not say
   int rows = 0;

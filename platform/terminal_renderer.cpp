@@ -7,17 +7,6 @@
 
 namespace kalvent::platform {
 
-namespace {
-
-std::uint16_t cell_value(std::uint8_t character, std::uint8_t attribute) {
-  return static_cast<std::uint16_t>(character | (attribute << 8));
-}
-
-std::uint8_t character_of(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
-std::uint8_t attribute_of(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
-
-}  // namespace
-
 TerminalRenderer::TerminalRenderer(TerminalCodes codes) : codes_(std::move(codes)) {
   for (int code = 0; code < 256; ++code)
     glyphs_[code] = cp437_glyph_utf8(static_cast<std::uint8_t>(code));

@@ -32,8 +32,6 @@ class TerminalRenderer {
   // Whether the next frame clears the terminal and draws every cell.
   bool draws_all() const { return !shown_known_; }
   const TerminalCodes& codes() const { return codes_; }
-  // The (character, attribute) the terminal shows at cell (x, y).
-  std::uint16_t shown(int x, int y) const { return shown_[y * kColumns + x]; }
 
  private:
   void move(int x, int y, std::string& out);

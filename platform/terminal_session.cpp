@@ -63,6 +63,9 @@ struct TerminalSession::Parts {
   std::optional<TerminalKeyboard> keyboard;
   const Display* display_handle = nullptr;
   const Keyboard* keyboard_handle = nullptr;
+  // Our handles once the machine has the do-nothing ones back.
+  std::unique_ptr<Display> released_display;
+  std::unique_ptr<Keyboard> released_keyboard;
   bool suspended = false;
 };
 
@@ -71,24 +74,36 @@ TerminalSession::TerminalSession() : parts_(std::make_unique<Parts>()) {
     take_terminal();
   } catch (...) {
     restore();
-    give_back_machine();
+    close_terminal();
     throw;
   }
 }
 
 TerminalSession::~TerminalSession() {
   restore();
-  give_back_machine();
+  close_terminal();
 }
 
-void TerminalSession::give_back_machine() {
+void TerminalSession::release_machine() {
+  Parts& p = *parts_;
   Machine& m = machine();
-  if (&m.display() == parts_->display_handle) m.install(std::make_unique<NullDisplay>());
-  if (&m.keyboard() == parts_->keyboard_handle) m.install(std::make_unique<ScriptedKeyboard>());
-  parts_->keyboard.reset();
-  parts_->display.reset();
-  if (parts_->tty_fd >= 0) ::close(parts_->tty_fd);
-  parts_->tty_fd = -1;
+  if (&m.display() == p.display_handle) {
+    p.released_display = m.install(std::make_unique<NullDisplay>());
+  }
+  if (&m.keyboard() == p.keyboard_handle) {
+    p.released_keyboard = m.install(std::make_unique<ScriptedKeyboard>());
+  }
+}
+
+void TerminalSession::close_terminal() {
+  Parts& p = *parts_;
+  release_machine();
+  p.released_keyboard.reset();
+  p.released_display.reset();
+  p.keyboard.reset();
+  p.display.reset();
+  if (p.tty_fd >= 0) ::close(p.tty_fd);
+  p.tty_fd = -1;
 }
 
 void TerminalSession::take_terminal() {
@@ -130,6 +145,9 @@ void TerminalSession::take_terminal() {
   p.keyboard_handle = keyboard_handle.get();
   machine().install(std::move(display_handle));
   machine().install(std::move(keyboard_handle));
+  // Nothing reaches the terminal through the machine once it is given back:
+  // its wake-up pipe is gone by then.
+  undo_.emplace_back([this] { release_machine(); });
 
   p.display->enter();
 }

@@ -35,9 +35,11 @@ class TerminalSession {
  private:
   struct Parts;
   void take_terminal();
-  // The machine's do-nothing display and keyboard back (if it still holds
-  // ours), and the terminal closed.
-  void give_back_machine();
+  // The machine's do-nothing display and keyboard back, if it still holds
+  // ours; ours live on in the session, since the call may come from them.
+  void release_machine();
+  // Ours destroyed and the terminal closed; after restore() only.
+  void close_terminal();
 
   std::unique_ptr<Parts> parts_;
   // Run in reverse order by restore(): one undo for every change made.

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/fatal_error.h"
+#include "platform/file_descriptor.h"
 
 namespace kalvent::platform {
 
@@ -33,33 +34,25 @@ struct SignalState {
   int wake_read = -1;
   int wake_write = -1;
   volatile sig_atomic_t armed = 0;
-  volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t continued = 0;
   std::array<struct sigaction, kSignalSlots> previous{};
   std::array<bool, kSignalSlots> installed{};
 };
 
 SignalState state;
 
-void write_quietly(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
+// What woke the display travels in the byte itself, so that no event can
+// fall between reading the pipe and clearing a flag.
+constexpr char kResized = 'W';
+constexpr char kContinued = 'C';
 
-void wake() {
-  const char byte = 1;
+void wake(char event) {
   // A full pipe already wakes the reader.
-  [[maybe_unused]] const ssize_t ignored = ::write(state.wake_write, &byte, 1);
+  [[maybe_unused]] const ssize_t ignored = ::write(state.wake_write, &event, 1);
 }
 
 // Async-signal-safe: write, tcsetattr and dup2 only.
 void restore_terminal() {
-  write_quietly(state.tty_fd, state.leave.data(), state.leave_size);
+  write_all(state.tty_fd, std::string_view(state.leave.data(), state.leave_size));
   ::tcsetattr(state.tty_fd, TCSANOW, &state.original);
   if (state.saved_stderr >= 0) ::dup2(state.saved_stderr, STDERR_FILENO);
 }
@@ -109,23 +102,20 @@ void on_stop(int signal) {
     }
     ::tcsetattr(state.tty_fd, TCSANOW, &state.screen_modes);
   }
-  state.continued = 1;
-  wake();
+  wake(kContinued);
   errno = saved_errno;
 }
 
 void on_continue(int) {
   const int saved_errno = errno;
   if (state.armed) ::tcsetattr(state.tty_fd, TCSANOW, &state.screen_modes);
-  state.continued = 1;
-  wake();
+  wake(kContinued);
   errno = saved_errno;
 }
 
 void on_resize(int) {
   const int saved_errno = errno;
-  state.resized = 1;
-  wake();
+  wake(kResized);
   errno = saved_errno;
 }
 
@@ -158,8 +148,6 @@ TerminalSignals::TerminalSignals(const EmergencyRestore& restore) {
   state.leave_size = std::min(restore.leave.size(), state.leave.size());
   std::copy_n(restore.leave.begin(), state.leave_size, state.leave.begin());
   state.saved_stderr = restore.saved_stderr;
-  state.resized = 0;
-  state.continued = 0;
   state.installed.fill(false);
   state.armed = 1;
   for (const int signal : kEndingSignals) install(signal, on_ending_signal, true);
@@ -185,14 +173,16 @@ void TerminalSignals::arm(bool armed) { state.armed = armed ? 1 : 0; }
 int TerminalSignals::wake_fd() const { return state.wake_read; }
 
 TerminalSignals::Events TerminalSignals::take_events() {
-  char bytes[64];
-  while (::read(state.wake_read, bytes, sizeof bytes) > 0) {
-  }
   Events events;
-  events.resized = state.resized != 0;
-  events.continued = state.continued != 0;
-  state.resized = 0;
-  state.continued = 0;
+  std::array<char, 64> bytes;
+  ssize_t n = 0;
+  while ((n = ::read(state.wake_read, bytes.data(), bytes.size())) > 0 ||
+         (n < 0 && errno == EINTR)) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (bytes[i] == kResized) events.resized = true;
+      if (bytes[i] == kContinued) events.continued = true;
+    }
+  }
   return events;
 }
 

@@ -33,7 +33,7 @@ class TerminalSignals {
 
   // Readable after SIGWINCH or SIGCONT.
   int wake_fd() const;
-  // Empties the wake pipe; then says which of the two came since the last call.
+  // Empties the wake pipe and says which of the two came since the last call.
   struct Events {
     bool resized = false;
     bool continued = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/char_classes.h"
 #include "platform/dos_names.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
@@ -17,9 +18,7 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kEnd = -1;
 
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
 bool is_line_end(int c) { return c == '\r' || c == '\n'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A sign, digits, a "." and the fraction, and an exponent; reading stops at
 // the first character that cannot go on, and no number at all reads as 0.
@@ -61,24 +60,21 @@ TextReader::TextReader(std::string_view dos_name) : name_(dos_name) {
   FileDescriptor file = open_retrying(resolve_dos_name(dos_name).string(), O_RDONLY);
   if (!file) fail_errno(errno, dos_name);
   if (is_directory(file)) fail(ErrorCode::kPermissionDenied, dos_name);
-  fd_ = file.release();
+  file_ = std::move(file);
 }
 
-TextReader::~TextReader() { FileDescriptor closing(fd_); }
-
 void TextReader::close() {
-  FileDescriptor closing(std::exchange(fd_, -1));
-  if (!closing.close()) fail_errno(errno, name_);
+  if (!file_.close()) fail_errno(errno, name_);
 }
 
 void TextReader::fill() {
   if (next_ < buffer_.size() || eof_) return;
-  if (fd_ < 0) fail(ErrorCode::kBadFileName, name_);
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
   buffer_.resize(kBufferSize);
   next_ = 0;
   ssize_t n = 0;
   do {
-    n = ::read(fd_, buffer_.data(), buffer_.size());
+    n = ::read(file_.get(), buffer_.data(), buffer_.size());
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     buffer_.clear();

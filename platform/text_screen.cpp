@@ -8,10 +8,6 @@ namespace kalvent::platform {
 
 namespace {
 constexpr std::uint8_t kBlank = ' ';
-
-std::uint16_t cell_value(std::uint8_t character, std::uint8_t attribute) {
-  return static_cast<std::uint16_t>(character | (attribute << 8));
-}
 }  // namespace
 
 TextScreen::TextScreen() {

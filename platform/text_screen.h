@@ -18,6 +18,18 @@ inline constexpr int kRows = 25;
 inline constexpr int kCells = kColumns * kRows;
 inline constexpr std::size_t kScreenMemoryBytes = 4096;  // 4000 shown + 96
 
+// A cell as displays compare it: the character in the low byte, the
+// attribute in the high one.
+constexpr std::uint16_t cell_value(std::uint8_t character, std::uint8_t attribute) {
+  return static_cast<std::uint16_t>(character | (attribute << 8));
+}
+constexpr std::uint8_t character_of(std::uint16_t cell) {
+  return static_cast<std::uint8_t>(cell & 0xFF);
+}
+constexpr std::uint8_t attribute_of(std::uint16_t cell) {
+  return static_cast<std::uint8_t>(cell >> 8);
+}
+
 // Told after every change of the screen, so a display can decide when to show it.
 class ScreenListener {
  public:

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "in_child.h"
 #include "platform/command_syntax.h"
 #include "platform/dir_listing.h"
 #include "platform/fatal_error.h"
@@ -190,6 +192,16 @@ class RecordingDisplay : public Display {
 
  private:
   std::vector<std::string>& events_;
+};
+
+// A terminal that hung up while another program had it: taking it back fails.
+class HungUpDisplay : public RecordingDisplay {
+ public:
+  using RecordingDisplay::RecordingDisplay;
+  void resume() override {
+    RecordingDisplay::resume();
+    fail(ErrorCode::kDeviceError, "/dev/tty");
+  }
 };
 
 class CommandInterpreter : public ::testing::Test {
@@ -377,6 +389,56 @@ TEST_F(CommandInterpreter, ShellCommandsGetTheTerminalAndGiveItBack) {
   run_command("DIR *.*>LISTING.TXT");
   EXPECT_TRUE(events.empty()) << "a listing into a file leaves the terminal alone";
   machine().reset();
+}
+
+// Each case runs in a child: a failure thrown over another one would end
+// the whole process.
+TEST_F(CommandInterpreter, ATerminalThatCannotBeTakenBackIsReportedNotThrownOverAnotherFailure) {
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    ErrorCode expected;
+  };
+  const std::vector<Case> cases = {
+      // The program ran; taking the terminal back is the failure to report.
+      {"shell command", [] { run_command("true"); }, ErrorCode::kDeviceError},
+      {"listing on the screen",
+       [] {
+         const int nowhere = ::open("/dev/null", O_WRONLY);
+         ::dup2(nowhere, STDOUT_FILENO);
+         run_command("DIR *.TXT");
+       },
+       ErrorCode::kDeviceError},
+      // Something failed first: that is the failure reported.
+      {"program that cannot start",
+       [] {
+         ::setenv("SHELL", "/no/such/shell", 1);
+         run_command("");
+       },
+       ErrorCode::kFileNotFound},
+      {"listing into a closed screen",
+       [] {
+         const int read_only = ::open("/dev/null", O_RDONLY);
+         ::dup2(read_only, STDOUT_FILENO);
+         run_command("DIR *.TXT");
+       },
+       ErrorCode::kBadFileName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string report =
+        testing::in_child([] {},
+                          [&]() -> std::string {
+                            std::vector<std::string> events;
+                            machine().install(std::make_unique<HungUpDisplay>(events));
+                            const std::optional<ErrorCode> error = fatal_error_of(c.action);
+                            if (error != c.expected) return "wrong or no fatal error";
+                            if (events != std::vector<std::string>{"suspend", "resume"})
+                              return "terminal not taken back";
+                            return "";
+                          });
+    EXPECT_EQ(report, "");
+  }
 }
 
 // Standard output sent to a file for as long as the object lives.

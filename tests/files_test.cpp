@@ -1,7 +1,6 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "fatal_error_of.h"
+#include "in_child.h"
 #include "platform/fatal_error.h"
 #include "temp_dir.h"
 
@@ -22,59 +22,13 @@ namespace kalvent::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::become_ordinary_user;
 using testing::fatal_error_of;
+using testing::in_child;
+using testing::limit_file_size;
 using testing::read_file;
 using testing::ScopedTempDir;
 using testing::write_file;
-
-// Runs a check in a forked child and returns what it reports, "" when it
-// found nothing wrong. The child may change its limits or drop root.
-std::string in_child(const std::function<void()>& prepare,
-                     const std::function<std::string()>& check) {
-  int report[2];
-  if (::pipe(report) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child < 0) return "no fork";
-  if (child == 0) {
-    ::close(report[0]);
-    std::string result;
-    try {
-      prepare();
-      result = check();
-    } catch (const std::exception& error) {
-      result = std::string("unexpected: ") + error.what();
-    }
-    const ssize_t written = ::write(report[1], result.data(), result.size());
-    ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-  }
-  ::close(report[1]);
-  std::string result;
-  char buffer[256];
-  ssize_t n = 0;
-  while ((n = ::read(report[0], buffer, sizeof buffer)) > 0) result.append(buffer, n);
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (child ended abnormally)";
-  return result;
-}
-
-// Root may write any file, so permission checks run as an ordinary user.
-void become_ordinary_user(const fs::path& directory) {
-  if (::geteuid() != 0) return;
-  constexpr uid_t kNobody = 65534;
-  if (::chown(directory.c_str(), kNobody, kNobody) != 0 || ::setgid(kNobody) != 0 ||
-      ::setuid(kNobody) != 0) {
-    throw std::runtime_error("cannot drop root");
-  }
-}
-
-void limit_file_size(rlim_t bytes) {
-  // Without this the kernel ends the process instead of failing the write.
-  std::signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit{bytes, bytes};
-  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("no setrlimit");
-}
 
 std::string expect_fatal(ErrorCode code, std::string_view name, const std::function<void()>& act) {
   try {
@@ -278,11 +232,26 @@ TEST(DeleteFile, RemovesTheFileAndReportsAMissingOne) {
 
 // --- NewFile ---
 
-TEST(NewFile, ReplacesTheTargetWhole) {
+// Every behaviour holds whichever way the bytes wait for the commit.
+class NewFileStaging : public ::testing::TestWithParam<NewFile::Staging> {
+ protected:
+  // Staging files that show in the directory while a file is written.
+  std::size_t visible_while_writing() const {
+    return GetParam() == NewFile::Staging::kHidden ? 1 : 0;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Staging, NewFileStaging,
+                         ::testing::Values(NewFile::Staging::kUnnamed, NewFile::Staging::kHidden),
+                         [](const auto& info) {
+                           return info.param == NewFile::Staging::kUnnamed ? "Unnamed" : "Hidden";
+                         });
+
+TEST_P(NewFileStaging, ReplacesTheTargetWhole) {
   ScopedTempDir dir;
   write_file("OUT.HTM", "old content that is longer than the new one");
   {
-    NewFile file("out.htm");
+    NewFile file("out.htm", GetParam());
     file.write("new");
     file.write(std::string_view(" text"));
     // The target stays as it was until the commit.
@@ -294,11 +263,11 @@ TEST(NewFile, ReplacesTheTargetWhole) {
   EXPECT_TRUE(staging_files().empty());
 }
 
-TEST(NewFile, KeepsTheOrderOfSmallAndLargeWrites) {
+TEST_P(NewFileStaging, KeepsTheOrderOfSmallAndLargeWrites) {
   ScopedTempDir dir;
   std::string expected;
   {
-    NewFile file("OUT.HTM");
+    NewFile file("OUT.HTM", GetParam());
     for (int round = 0; round < 3; ++round) {
       const std::string small(1000, static_cast<char>('a' + round));
       const std::string large(200 * 1024, static_cast<char>('A' + round));
@@ -313,40 +282,40 @@ TEST(NewFile, KeepsTheOrderOfSmallAndLargeWrites) {
   EXPECT_EQ(read_file("OUT.HTM"), expected);
 }
 
-TEST(NewFile, WithoutACommitTheTargetStaysAndNothingIsLeft) {
+TEST_P(NewFileStaging, WithoutACommitTheTargetStaysAndNothingIsLeft) {
   ScopedTempDir dir;
   write_file("OUT.HTM", "old");
   {
-    NewFile file("OUT.HTM");
+    NewFile file("OUT.HTM", GetParam());
     file.write(std::string(300 * 1024, 'x'));
-    EXPECT_EQ(staging_files().size(), 1u);
+    EXPECT_EQ(staging_files().size(), visible_while_writing());
   }
   EXPECT_EQ(read_file("OUT.HTM"), "old");
   EXPECT_TRUE(staging_files().empty());
   {
-    NewFile file("NEW.HTM");
+    NewFile file("NEW.HTM", GetParam());
     file.write("x");
   }
   EXPECT_FALSE(fs::exists("NEW.HTM"));
   EXPECT_TRUE(staging_files().empty());
 }
 
-TEST(NewFile, KeepsTheModeOfTheTargetAndUsesTheUmaskForANewOne) {
+TEST_P(NewFileStaging, KeepsTheModeOfTheTargetAndUsesTheUmaskForANewOne) {
   ScopedTempDir dir;
   write_file("OUT.HTM", "old");
   fs::permissions("OUT.HTM", fs::perms(0640));
   const mode_t previous = ::umask(027);
   {
-    NewFile replaced("OUT.HTM");
+    NewFile replaced("OUT.HTM", GetParam());
     replaced.write("new");
     replaced.commit();
-    NewFile created("NEW.HTM");
+    NewFile created("NEW.HTM", GetParam());
     created.write("new");
     created.commit();
   }
   ::umask(022);
   {
-    NewFile created("OTHER.HTM");
+    NewFile created("OTHER.HTM", GetParam());
     created.commit();
   }
   ::umask(previous);
@@ -356,43 +325,47 @@ TEST(NewFile, KeepsTheModeOfTheTargetAndUsesTheUmaskForANewOne) {
   EXPECT_EQ(fs::file_size("OTHER.HTM"), 0u);
 }
 
-TEST(NewFile, ALinkKeepsPointingAtTheReplacedFile) {
+TEST_P(NewFileStaging, ALinkKeepsPointingAtTheReplacedFile) {
   ScopedTempDir dir;
   fs::create_directory("real");
   write_file("real/target.htm", "old");
   fs::create_symlink("real/target.htm", "LINK.HTM");
   {
-    NewFile file("LINK.HTM");
+    NewFile file("LINK.HTM", GetParam());
     file.write("new");
     file.commit();
   }
   EXPECT_TRUE(fs::is_symlink("LINK.HTM"));
   EXPECT_EQ(read_file("real/target.htm"), "new");
   EXPECT_TRUE(staging_files().empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator("real"), fs::directory_iterator()), 1);
 }
 
-TEST(NewFile, AReadOnlyTargetIsRefusedBeforeAnyWork) {
+TEST_P(NewFileStaging, AReadOnlyTargetIsRefusedBeforeAnyWork) {
   ScopedTempDir dir;
   write_file("OUT.HTM", "keep");
   fs::permissions("OUT.HTM", fs::perms(0444));
-  const std::string report = in_child([&] { become_ordinary_user(dir.path()); },
-                                      [] {
-                                        return expect_fatal(ErrorCode::kPermissionDenied, "OUT.HTM",
-                                                            [] { NewFile file("OUT.HTM"); });
-                                      });
+  const NewFile::Staging staging = GetParam();
+  const std::string report =
+      in_child([&] { become_ordinary_user(dir.path()); },
+               [&] {
+                 return expect_fatal(ErrorCode::kPermissionDenied, "OUT.HTM",
+                                     [&] { NewFile file("OUT.HTM", staging); });
+               });
   EXPECT_EQ(report, "");
   EXPECT_EQ(read_file("OUT.HTM"), "keep");
   EXPECT_EQ(mode_of("OUT.HTM"), 0444u);
   EXPECT_TRUE(staging_files().empty());
 }
 
-TEST(NewFile, AFullDiskLeavesTheTargetUnchanged) {
+TEST_P(NewFileStaging, AFullDiskLeavesTheTargetUnchanged) {
   ScopedTempDir dir;
   write_file("OUT.HTM", "old content");
+  const NewFile::Staging staging = GetParam();
   const std::string report = in_child([] { limit_file_size(100 * 1024); },
-                                      [] {
-                                        return expect_fatal(ErrorCode::kDiskFull, "OUT.HTM", [] {
-                                          NewFile file("OUT.HTM");
+                                      [&] {
+                                        return expect_fatal(ErrorCode::kDiskFull, "OUT.HTM", [&] {
+                                          NewFile file("OUT.HTM", staging);
                                           const std::string chunk(1000, 'x');
                                           for (int i = 0; i < 300; ++i) file.write(chunk);
                                           file.commit();
@@ -403,23 +376,76 @@ TEST(NewFile, AFullDiskLeavesTheTargetUnchanged) {
   EXPECT_TRUE(staging_files().empty());
 }
 
-TEST(NewFile, AMissingDirectoryIsPathNotFound) {
+TEST_P(NewFileStaging, AMissingDirectoryIsPathNotFound) {
   ScopedTempDir dir;
-  const FatalError error = fatal_error_of([] { NewFile file("NODIR\\OUT.HTM"); });
+  const FatalError error = fatal_error_of([&] { NewFile file("NODIR\\OUT.HTM", GetParam()); });
   EXPECT_EQ(error.code(), ErrorCode::kPathNotFound);
   EXPECT_EQ(error.file_name(), "NODIR\\OUT.HTM");
 }
 
-TEST(NewFile, WritesIntoADirectoryOfTheName) {
+TEST_P(NewFileStaging, WritesIntoADirectoryOfTheName) {
   ScopedTempDir dir;
   fs::create_directory("Data");
   {
-    NewFile file("DATA\\OUT.HTM");
+    NewFile file("DATA\\OUT.HTM", GetParam());
     file.write("x");
     file.commit();
   }
   EXPECT_EQ(read_file("Data/OUT.HTM"), "x");
   EXPECT_EQ(std::distance(fs::directory_iterator("Data"), fs::directory_iterator()), 1);
+}
+
+std::vector<std::string> directory_names() {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Ctrl-C, a hang-up or a kill ends the program in the middle of a pass: the
+// bytes written so far must not stay behind in the directory.
+TEST(NewFile, AProcessKilledWhileWritingLeavesNothingBehind) {
+  ScopedTempDir dir;
+  write_file("OUT.HTM", "old");
+  int written[2];
+  int hold[2];
+  ASSERT_EQ(::pipe(written), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(written[0]);
+    ::close(hold[1]);
+    try {
+      NewFile file("OUT.HTM");
+      // More than the buffer holds, so that the bytes are in the file.
+      file.write(std::string(300 * 1024, 'x'));
+      const char byte = 'w';
+      if (::write(written[1], &byte, 1) != 1) ::_exit(1);
+      // Waits here until it is killed.
+      char never = 0;
+      [[maybe_unused]] const ssize_t ignored = ::read(hold[0], &never, 1);
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  ::close(written[1]);
+  ::close(hold[0]);
+  char byte = 0;
+  const bool writing = ::read(written[0], &byte, 1) == 1;
+  EXPECT_TRUE(writing) << "the child did not get to write";
+  if (writing) {
+    EXPECT_EQ(directory_names(), std::vector<std::string>{"OUT.HTM"});
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(written[0]);
+  ::close(hold[1]);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(directory_names(), std::vector<std::string>{"OUT.HTM"});
+  EXPECT_EQ(read_file("OUT.HTM"), "old");
 }
 
 // --- TextReader ---

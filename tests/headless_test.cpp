@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/keys.h"
 #include "platform/machine.h"
 
@@ -39,6 +41,23 @@ TEST(HeadlessMachine, StartsFreshEachTime) {
   EXPECT_EQ(second.screen.row_text(4), std::string(80, ' '));
   EXPECT_TRUE(second.speaker.tones.empty());
   EXPECT_EQ(second.screen.row(), 1);
+  // The handles are the machine's own backends.
+  EXPECT_EQ(&second.screen, &machine().screen());
+  EXPECT_EQ(&second.keys, &machine().keyboard());
+  EXPECT_EQ(&second.speaker, &machine().speaker());
+  EXPECT_EQ(&second.display, &machine().display());
+}
+
+TEST(Machine, InstallingABackendHandsBackTheOneItReplaces) {
+  auto headless = install_headless();
+  const std::unique_ptr<Display> display = machine().install(std::make_unique<NullDisplay>());
+  EXPECT_EQ(display.get(), &headless.display);
+  const std::unique_ptr<Keyboard> keys = machine().install(std::make_unique<ScriptedKeyboard>());
+  EXPECT_EQ(keys.get(), &headless.keys);
+  const std::unique_ptr<Speaker> speaker = machine().install(std::make_unique<RecordingSpeaker>());
+  EXPECT_EQ(speaker.get(), &headless.speaker);
+  EXPECT_NE(&machine().display(), display.get());
+  install_headless();
 }
 
 }  // namespace

@@ -326,6 +326,19 @@ TEST_F(DemoOnPty, SmallAtStartWaitsThenDrawsAtTheTopLeftOfALargerTerminal) {
   EXPECT_TRUE(WIFEXITED(wait_status()));
 }
 
+// The terminal's keyboard must not outlive its wake-up pipe in the machine:
+// a read after restore() would poll a closed descriptor for ever.
+TEST_F(DemoOnPty, AfterRestoreTheMachineHasTheDoNothingDisplayAndKeyboard) {
+  start("restore");
+  wait_ready();
+  send("q");
+  const int status = wait_status();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(same_modes(modes(), start_modes_));
+  EXPECT_TRUE(cursor_shown_at_end());
+}
+
 // A process without a controlling terminal (a cron job, a pipeline in CI)
 // gets the fatal error report, not a crash.
 TEST(TerminalSessionWithoutTerminal, IsAFatalDeviceError) {

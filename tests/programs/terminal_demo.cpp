@@ -1,8 +1,10 @@
 // Draws a picture on the real terminal and waits for a key, for the tests
 // that look at a terminal from outside (tmux, a pseudo-terminal).
-//   terminal_demo READY_FILE [wait|fatal]
+//   terminal_demo READY_FILE [wait|fatal|restore]
 // READY_FILE gets the process id once the picture is out. "fatal" ends the
-// key wait with a fatal error, the way the program reports one.
+// key wait with a fatal error, the way the program reports one. "restore"
+// gives the terminal back after the key and then reads another through the
+// machine: status 0 when that read finds the do-nothing keyboard.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string_view>
 
 #include "platform/fatal_error.h"
+#include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/terminal_session.h"
 #include "terminal_demo_picture.h"
@@ -39,6 +42,17 @@ int main(int argc, char** argv) {
       announce_ready(argv[1]);
       const char key = machine().keyboard().read_char();
       if (mode == "fatal") fail(ErrorCode::kFileNotFound, "GONE.HTM");
+      if (mode == "restore") {
+        // Through the machine's display, as the toolkit would.
+        machine().display().restore();
+        machine().display().refresh();
+        try {
+          machine().keyboard().read_char();
+        } catch (const ScriptExhausted&) {
+          return dynamic_cast<NullDisplay*>(&machine().display()) != nullptr ? kExitNormal : 3;
+        }
+        return 4;
+      }
       // Shown by the last frame on the way out.
       machine().screen().locate(24, 1);
       machine().screen().write(std::string("key ") + key);
