@@ -18,6 +18,12 @@ hyperfine --warmup 1 --runs 5 --export-markdown times.md \
   -n "cat IN > OUT" "cat IN64.HTM > CAT.HTM"
 cat times.md
 
+# A new output is not flushed to the disk before it takes its name; a
+# replaced one is (so a crash cannot leave the old file empty).
+hyperfine --warmup 1 --runs 5 --prepare "rm -f NEW.HTM" --export-markdown new.md \
+  -n "kalvent IN NEW (new output)" "$kalvent IN64.HTM NEW.HTM 2>/dev/null"
+cat new.md
+
 # The edit sed makes is the same for files that meet the cleaner's rules.
 "$kalvent" IN64.HTM OUT.HTM 2>/dev/null
 sed -E "$sed_edit" IN64.HTM > SED.HTM
