@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fatal_error_of.h"
 #include "in_child.h"
 #include "platform/command_syntax.h"
 #include "platform/dir_listing.h"
@@ -29,18 +30,9 @@ namespace kalvent::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fatal_error_of;
 using testing::read_file;
 using testing::write_file;
-
-template <typename Action>
-std::optional<ErrorCode> fatal_error_of(Action action) {
-  try {
-    action();
-  } catch (const FatalError& error) {
-    return error.code();
-  }
-  return std::nullopt;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -127,7 +119,7 @@ TEST(CommandSyntax, SplitsOffOutputRedirections) {
 TEST(CommandSyntax, RedirectionWithoutANameIsABadFileName) {
   for (const std::string line : {"echo hi>", "echo hi >  ", "DIR *.HTM>", "echo >|x", "ls >\"\""}) {
     SCOPED_TRACE(line);
-    EXPECT_EQ(fatal_error_of([&] { parse_command_line(line); }), ErrorCode::kBadFileName);
+    EXPECT_EQ(fatal_error_of([&] { parse_command_line(line); }).code(), ErrorCode::kBadFileName);
   }
 }
 
@@ -338,7 +330,7 @@ TEST_F(CommandInterpreter, RedirectionIntoNulWritesNoFile) {
 }
 
 TEST_F(CommandInterpreter, RedirectionIntoAMissingDirectoryIsFatal) {
-  EXPECT_EQ(fatal_error_of([] { run_command("DIR *.*>NOWHERE\\OUT.TXT"); }),
+  EXPECT_EQ(fatal_error_of([] { run_command("DIR *.*>NOWHERE\\OUT.TXT"); }).code(),
             ErrorCode::kPathNotFound);
 }
 
@@ -350,7 +342,7 @@ TEST_F(CommandInterpreter, CommandLinesOverTheLimitAreFatal) {
   fs::remove("OUT.TXT");
 
   line.insert(4, "?");
-  EXPECT_EQ(fatal_error_of([&] { run_command(line); }), ErrorCode::kCommandTooLong);
+  EXPECT_EQ(fatal_error_of([&] { run_command(line); }).code(), ErrorCode::kCommandTooLong);
   EXPECT_FALSE(fs::exists("OUT.TXT"));
 }
 
@@ -431,7 +423,7 @@ TEST_F(CommandInterpreter, ATerminalThatCannotBeTakenBackIsReportedNotThrownOver
                           [&]() -> std::string {
                             std::vector<std::string> events;
                             machine().install(std::make_unique<HungUpDisplay>(events));
-                            const std::optional<ErrorCode> error = fatal_error_of(c.action);
+                            const ErrorCode error = fatal_error_of(c.action).code();
                             if (error != c.expected) return "wrong or no fatal error";
                             if (events != std::vector<std::string>{"suspend", "resume"})
                               return "terminal not taken back";
