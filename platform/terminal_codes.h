@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvent::platform {
@@ -32,6 +33,12 @@ struct TerminalCodes {
 constexpr int ansi_colour(int pc_colour) {
   return (pc_colour & 8) | ((pc_colour & 1) << 2) | (pc_colour & 2) | ((pc_colour & 4) >> 2);
 }
+
+// A capability string without its padding marks: "$<5>", "$<2*>", "$<1.5/>"
+// ask the output routine for a delay. The frames are collected into a buffer
+// and written whole, so no delay could fall where the mark stands; the
+// terminals that still want padding ask for flow control (xon) instead.
+std::string without_padding(std::string_view capability);
 
 // Plain ANSI/ECMA-48 sequences with 16 colours (aixterm bright foregrounds).
 TerminalCodes ansi_terminal_codes();

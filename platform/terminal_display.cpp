@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/colours.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
 #include "platform/key_decoder.h"
@@ -12,8 +13,42 @@
 
 namespace kalvent::platform {
 
-std::string leave_screen_bytes(const TerminalCodes& codes) {
-  return codes.reset_pen + codes.move(0, kRows - 1) + codes.show_cursor + "\r\n";
+namespace {
+
+// A blank on black looks like the terminal's own empty cell.
+bool shows_something(const TextScreen& screen, int x, int y) {
+  const std::uint8_t character = screen.char_at(x, y);
+  const bool blank = character == ' ' || character == 0x00 || character == 0xFF;
+  return !blank || background_of(screen.attribute_at(x, y)) != 0;
+}
+
+}  // namespace
+
+int shell_row(const TextScreen& screen) {
+  int lowest = 0;
+  for (int y = kRows - 1; y >= 0 && lowest == 0; --y) {
+    for (int x = 0; x < kColumns; ++x) {
+      if (shows_something(screen, x, y)) {
+        lowest = y + 1;
+        break;
+      }
+    }
+  }
+  const int cursor_row = std::clamp(screen.row(), 1, kRows);
+  const int cursor_next = screen.column() == 1 ? cursor_row : cursor_row + 1;
+  return std::max(lowest + 1, cursor_next);
+}
+
+std::array<std::string, kShellRows> leave_screen_bytes(const TerminalCodes& codes) {
+  std::array<std::string, kShellRows> bytes;
+  // The message ends on its own last line.
+  bytes[kAfterMessage] = codes.reset_pen + codes.show_cursor + "\r\n";
+  for (int row = 1; row <= kRows; ++row) {
+    bytes[static_cast<std::size_t>(row)] =
+        codes.reset_pen + codes.move(0, row - 1) + codes.show_cursor;
+  }
+  bytes[kRows + 1] = codes.reset_pen + codes.move(0, kRows - 1) + codes.show_cursor + "\r\n";
+  return bytes;
 }
 
 TerminalDisplay::TerminalDisplay(TextScreen& screen, int tty_fd, TerminalCodes codes,
@@ -36,8 +71,12 @@ void TerminalDisplay::leave() {
   if (!active_) return;
   // No waiting for a larger terminal on the way out.
   draw(false);
-  write_all(tty_fd_, leave_bytes_);
+  write_all(tty_fd_, leave_bytes_[static_cast<std::size_t>(current_shell_row())]);
   active_ = false;
+}
+
+int TerminalDisplay::current_shell_row() const {
+  return message_shown_ ? kAfterMessage : shell_row(screen_);
 }
 
 void TerminalDisplay::refresh() {
@@ -77,7 +116,10 @@ void TerminalDisplay::draw(bool wait_for_room_allowed) {
   if (renderer_.draws_all()) frame_ += renderer_.codes().hide_cursor;
   renderer_.render(screen_, frame_);
   screen_.clear_changes();
+  message_shown_ = false;
   if (!frame_.empty()) write_all(tty_fd_, frame_);
+  // A signal from here on leaves the cursor below this picture.
+  signals_.set_shell_row(current_shell_row());
 }
 
 void TerminalDisplay::wait_for_room() {
@@ -95,6 +137,8 @@ void TerminalDisplay::wait_for_room() {
           std::to_string(size.columns) + " columns and " + std::to_string(size.rows) +
           " rows.\r\nMake it larger, or press Esc to end.";
       write_all(tty_fd_, message);
+      message_shown_ = true;
+      signals_.set_shell_row(kAfterMessage);
       told = size;
     }
     std::chrono::milliseconds timeout(-1);

@@ -3,6 +3,7 @@
 // terminal is smaller than 80x25.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -15,9 +16,18 @@
 
 namespace kalvent::platform {
 
-// The bytes that leave the screen: plain pen, visible cursor, on the line
-// below row 25.
-std::string leave_screen_bytes(const TerminalCodes& codes);
+// The row, from 1, that the shell goes on at after the screen: the row below
+// the lowest one that shows anything, or the screen cursor's row when that
+// is lower (a cursor at column 1 stands at the start of a fresh line; in any
+// other column its row counts as used). 26 when the picture reaches row 25.
+int shell_row(const TextScreen& screen);
+
+// For each shell row (kAfterMessage, 1 to 26) the bytes that leave the
+// screen: plain pen, visible cursor at column 1 of that row. Row 26 is a line
+// end from row 25: a taller terminal has the row, one of 25 rows scrolls up
+// once to make it. The shell's line has to go somewhere, and over row 25 it
+// would spoil that row and scroll the picture anyway once the line ends.
+std::array<std::string, kShellRows> leave_screen_bytes(const TerminalCodes& codes);
 
 class TerminalDisplay : public ScreenListener {
  public:
@@ -32,7 +42,8 @@ class TerminalDisplay : public ScreenListener {
   // Takes the terminal: clears it and draws the whole screen.
   void enter();
   // Shows the last picture and leaves the pen plain, the cursor visible and
-  // below row 25, so that the picture stays above the shell's prompt.
+  // at the start of the row below the picture (shell_row), so that the
+  // picture stays whole above the shell's next line.
   void leave();
 
   // Shows the screen now.
@@ -48,17 +59,21 @@ class TerminalDisplay : public ScreenListener {
   void take_signal_events();
   void wait_for_room();
   void draw(bool wait_for_room_allowed);
+  // The shell row for what the terminal shows now.
+  int current_shell_row() const;
 
   TextScreen& screen_;
   int tty_fd_;
   TerminalRenderer renderer_;
   TerminalSignals& signals_;
   std::function<void()> give_up_;
-  std::string leave_bytes_;
+  std::array<std::string, kShellRows> leave_bytes_;
   std::string frame_;
   Clock::time_point last_frame_{};
   bool active_ = false;
   bool size_unchecked_ = true;
+  // The too-small message stands where the picture was.
+  bool message_shown_ = false;
 };
 
 }  // namespace kalvent::platform

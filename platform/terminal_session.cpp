@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -56,7 +57,7 @@ struct TerminalSession::Parts {
   int tty_fd = -1;
   termios original{};
   termios screen_modes{};
-  std::string leave;
+  std::array<std::string, kShellRows> leave;
   std::optional<SilencedStderr> quiet_stderr;
   std::optional<TerminalSignals> signals;
   std::optional<TerminalDisplay> display;

@@ -1,7 +1,8 @@
 // The program's terminal: while a TerminalSession lives, the machine's
 // display and keyboard are the terminal, its standard error is silenced,
 // and every way out (normal end, fatal error, Ctrl-C, SIGTERM, SIGHUP)
-// leaves the terminal as it was, with the last picture above the prompt.
+// leaves the terminal as it was, with the last picture whole above the
+// shell's next line.
 //
 //   int main() {
 //     platform::TerminalSession session;   // throws FatalError without a terminal

@@ -16,20 +16,33 @@ namespace kalvent::platform {
 
 namespace {
 
-constexpr std::array kEndingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
-                                       SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
+// Every signal whose default action ends the process, beside the real-time
+// ones (SIGRTMIN to SIGRTMAX, known only at run time).
+constexpr std::array kEndingSignals = {
+    SIGINT,    SIGTERM, SIGHUP,    SIGQUIT, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL, SIGUSR1,
+    SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE, SIGTRAP, SIGSYS, SIGPOLL,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 constexpr std::array kScreenSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int kSignalSlots = 65;
+constexpr std::size_t kLeaveBytes = 128;
 
 // What the handlers work from. Signal handlers reach only static storage;
-// everything here is written before the handlers go in and read-only to them.
+// everything here is written before the handlers go in and read-only to them,
+// except the two flags, which the main line sets in one store each.
 struct SignalState {
   bool in_use = false;
   int tty_fd = -1;
   termios original{};
   termios screen_modes{};
-  std::array<char, 256> leave{};
-  std::size_t leave_size = 0;
+  std::array<std::array<char, kLeaveBytes>, kShellRows> leave{};
+  std::array<std::size_t, kShellRows> leave_size{};
+  volatile sig_atomic_t shell_row = kAfterMessage;
   int saved_stderr = -1;
   int wake_read = -1;
   int wake_write = -1;
@@ -52,15 +65,27 @@ void wake(char event) {
 
 // Async-signal-safe: write, tcsetattr and dup2 only.
 void restore_terminal() {
-  write_all(state.tty_fd, std::string_view(state.leave.data(), state.leave_size));
+  const int row = state.shell_row;
+  if (row >= 0 && row < kShellRows) {
+    const auto index = static_cast<std::size_t>(row);
+    write_all(state.tty_fd, std::string_view(state.leave[index].data(), state.leave_size[index]));
+  }
   ::tcsetattr(state.tty_fd, TCSANOW, &state.original);
   if (state.saved_stderr >= 0) ::dup2(state.saved_stderr, STDERR_FILENO);
+}
+
+template <typename Action>
+void for_each_ending_signal(Action action) {
+  for (const int signal : kEndingSignals) action(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX && signal < kSignalSlots; ++signal) {
+    action(signal);
+  }
 }
 
 sigset_t handled_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  for_each_ending_signal([&set](int signal) { sigaddset(&set, signal); });
   for (const int signal : kScreenSignals) sigaddset(&set, signal);
   return set;
 }
@@ -145,12 +170,18 @@ TerminalSignals::TerminalSignals(const EmergencyRestore& restore) {
   state.tty_fd = restore.tty_fd;
   state.original = restore.original;
   state.screen_modes = restore.screen_modes;
-  state.leave_size = std::min(restore.leave.size(), state.leave.size());
-  std::copy_n(restore.leave.begin(), state.leave_size, state.leave.begin());
+  for (std::size_t row = 0; row < state.leave.size(); ++row) {
+    // Too long a record would end in the middle of a control sequence.
+    const bool fits = row < restore.leave.size() && restore.leave[row].size() <= kLeaveBytes;
+    state.leave_size[row] = fits ? restore.leave[row].size() : 0;
+    if (fits)
+      std::copy_n(restore.leave[row].begin(), state.leave_size[row], state.leave[row].begin());
+  }
+  state.shell_row = kAfterMessage;
   state.saved_stderr = restore.saved_stderr;
   state.installed.fill(false);
   state.armed = 1;
-  for (const int signal : kEndingSignals) install(signal, on_ending_signal, true);
+  for_each_ending_signal([](int signal) { install(signal, on_ending_signal, true); });
   install(SIGTSTP, on_stop, true);
   install(SIGCONT, on_continue, false);
   install(SIGWINCH, on_resize, false);
@@ -169,6 +200,8 @@ TerminalSignals::~TerminalSignals() {
 }
 
 void TerminalSignals::arm(bool armed) { state.armed = armed ? 1 : 0; }
+
+void TerminalSignals::set_shell_row(int row) { state.shell_row = row; }
 
 int TerminalSignals::wake_fd() const { return state.wake_read; }
 

@@ -1,23 +1,34 @@
-// Signals while the screen is up. An ending signal (SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT and the crash signals) restores the terminal from a
-// precomputed, signal-safe record and is raised again, so the program ends
-// the way it would have. SIGTSTP restores the terminal before the stop;
+// Signals while the screen is up. An ending signal (every catchable one whose
+// default ends the process: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGALRM, SIGPIPE, the crash signals, the real-time ones, ...) restores the
+// terminal from a precomputed, signal-safe record and is raised again, so the
+// program ends the way it would have. One the caller ignores stays ignored
+// (nohup, and SIGXFSZ, which the program ignores so that a write past the
+// size limit fails instead). SIGTSTP restores the terminal before the stop;
 // SIGCONT takes the screen modes back. SIGWINCH and SIGCONT wake the
 // display through a pipe so it can redraw.
 #pragma once
 
 #include <termios.h>
 
-#include <string_view>
+#include <span>
+#include <string>
 
 namespace kalvent::platform {
+
+// The rows the shell can go on at after the screen: 1 to 26 (below row 25),
+// and kAfterMessage while the terminal shows the too-small message.
+inline constexpr int kAfterMessage = 0;
+inline constexpr int kShellRows = 27;
 
 struct EmergencyRestore {
   int tty_fd = -1;
   termios original{};      // the modes the terminal had before
   termios screen_modes{};  // the modes the screen runs in
-  std::string_view leave;  // bytes that leave the screen (pen, cursor); at most 255
-  int saved_stderr = -1;   // the real standard error while fd 2 is silenced; -1 if not
+  // The bytes that leave the screen (pen, cursor) for each shell row, at
+  // most 127 each; none: only the modes are restored.
+  std::span<const std::string> leave;
+  int saved_stderr = -1;  // the real standard error while fd 2 is silenced; -1 if not
 };
 
 class TerminalSignals {
@@ -30,6 +41,9 @@ class TerminalSignals {
 
   // While another program has the terminal, a signal must not touch it.
   void arm(bool armed);
+  // Where the shell goes on if a signal ends the program now: the display
+  // says so after every frame.
+  void set_shell_row(int row);
 
   // Readable after SIGWINCH or SIGCONT.
   int wake_fd() const;

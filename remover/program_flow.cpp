@@ -114,8 +114,21 @@ int RunProgramFlow() {
 
   ColourSwitch(kBlack, kLightGrey);
   std::string field_text;
-  float field_number = 0;
+  // 1, not 0: Up then gives 0, so only Esc comes back as -1.
+  float field_number = 1;
   toolkit::EditTextField(22, 7, 8, field_text, field_number);
+  if (field_number == -1) {
+    // Ends like Esc in the pick list.
+    ColourSwitch(kLightGrey, kBlack);
+    screen.clear();
+    screen.locate(1, 1);
+    screen.write_line("program terminated.");
+    return platform::kExitDeclined;
+  }
+  // On Linux an empty name would make the hidden file ".HTM".
+  if (field_text.find_first_not_of(' ') == std::string::npos) {
+    platform::fail(platform::ErrorCode::kBadFileName);
+  }
   const std::string output_name = OutputFileName(field_text);
   screen.locate(7, 22);
   screen.write_line(output_name);
