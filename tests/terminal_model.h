@@ -3,12 +3,16 @@
 // `tmux capture-pane -e` writes, to a grid of cells.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/colours.h"
+#include "platform/cp437.h"
 #include "platform/terminal_codes.h"
+#include "platform/text_screen.h"
 
 namespace kalvent::testing {
 
@@ -132,8 +136,9 @@ class TerminalModel {
       case 'H': {
         const int row = values.size() > 0 && values[0] > 0 ? values[0] : 1;
         const int column = values.size() > 1 && values[1] > 0 ? values[1] : 1;
-        y_ = row - 1;
-        x_ = column - 1;
+        // A move past the edge stops at it, as terminals do.
+        y_ = std::min(row, rows_) - 1;
+        x_ = std::min(column, columns_) - 1;
         break;
       }
       case 'J':
@@ -186,5 +191,34 @@ class TerminalModel {
   bool bold_ = false;
   int glyphs_written_ = 0;
 };
+
+// Where the screen and the model's rows from `first_row` on differ first, in
+// glyph or colour, or "" when they agree.
+inline std::string first_difference(const TerminalModel& model, int first_row,
+                                    const platform::TextScreen& screen, bool bold_is_bright) {
+  using platform::kColumns;
+  using platform::kRows;
+  for (int y = 0; y < kRows; ++y) {
+    for (int x = 0; x < kColumns; ++x) {
+      const std::string where =
+          " at column " + std::to_string(x + 1) + ", row " + std::to_string(y + 1);
+      const std::string glyph = platform::cp437_glyph_utf8(screen.char_at(x, y));
+      if (model.at(x, first_row + y).glyph != glyph) {
+        return "glyph '" + model.at(x, first_row + y).glyph + "' instead of '" + glyph + "'" +
+               where;
+      }
+      const std::uint8_t attribute = screen.attribute_at(x, y);
+      const int foreground = model.pc_foreground(x, first_row + y, bold_is_bright);
+      const int background = model.pc_background(x, first_row + y);
+      if (foreground != platform::foreground_of(attribute) ||
+          background != platform::background_of(attribute)) {
+        return "colours " + std::to_string(foreground) + " on " + std::to_string(background) +
+               " instead of " + std::to_string(platform::foreground_of(attribute)) + " on " +
+               std::to_string(platform::background_of(attribute)) + where;
+      }
+    }
+  }
+  return {};
+}
 
 }  // namespace kalvent::testing

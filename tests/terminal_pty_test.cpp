@@ -57,8 +57,8 @@ bool same_modes(const termios& a, const termios& b) {
 // signal dispositions (a test run in the background has SIGINT and SIGQUIT
 // ignored, and the demo would keep them ignored), nothing blocked.
 void default_signals() {
-  for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH}) {
-    ::signal(signal, SIG_DFL);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
   }
   sigset_t none;
   sigemptyset(&none);
@@ -229,8 +229,22 @@ TEST_P(EndingSignal, RestoresTheModesAndEndsTheProgramByTheSignal) {
   EXPECT_TRUE(cursor_shown_at_end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+// "USR1", "RTMIN", "RTMIN_plus_5", "RTMAX".
+std::string signal_name(int signal) {
+  if (signal == SIGRTMAX) return "RTMAX";
+  if (signal >= SIGRTMIN) {
+    return signal == SIGRTMIN ? "RTMIN" : "RTMIN_plus_" + std::to_string(signal - SIGRTMIN);
+  }
+  return sigabbrev_np(signal);
+}
+
+// Every signal whose default ends the process and that a program can catch.
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE,
+                                           SIGTRAP, SIGSYS, SIGPOLL, SIGSTKFLT, SIGPWR, SIGRTMIN,
+                                           SIGRTMIN + 5, SIGRTMAX),
+                         [](const auto& info) { return signal_name(info.param); });
 
 TEST_F(DemoOnPty, CtrlCEndsTheProgramAsCtrlBreakDid) {
   start("wait");

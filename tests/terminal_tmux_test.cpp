@@ -19,6 +19,7 @@
 #include "run_process.h"
 #include "temp_dir.h"
 #include "terminal_model.h"
+#include "terminal_types.h"
 #include "tmux_pane.h"
 
 namespace kalvent::testing {
@@ -27,31 +28,6 @@ namespace {
 using platform::kColumns;
 using platform::kRows;
 using platform::TextScreen;
-
-// Where the expected picture and the pane differ first, or "" when they agree.
-std::string first_difference(const TerminalModel& pane, int first_row, const TextScreen& screen,
-                             bool bold_is_bright) {
-  for (int y = 0; y < kRows; ++y) {
-    for (int x = 0; x < kColumns; ++x) {
-      const std::string where =
-          " at column " + std::to_string(x + 1) + ", row " + std::to_string(y + 1);
-      const std::string glyph = platform::cp437_glyph_utf8(screen.char_at(x, y));
-      if (pane.at(x, first_row + y).glyph != glyph) {
-        return "glyph '" + pane.at(x, first_row + y).glyph + "' instead of '" + glyph + "'" + where;
-      }
-      const std::uint8_t attribute = screen.attribute_at(x, y);
-      if (pane.pc_foreground(x, first_row + y, bold_is_bright) !=
-              platform::foreground_of(attribute) ||
-          pane.pc_background(x, first_row + y) != platform::background_of(attribute)) {
-        return "colours " + std::to_string(pane.pc_foreground(x, first_row + y, bold_is_bright)) +
-               " on " + std::to_string(pane.pc_background(x, first_row + y)) + " instead of " +
-               std::to_string(platform::foreground_of(attribute)) + " on " +
-               std::to_string(platform::background_of(attribute)) + where;
-      }
-    }
-  }
-  return {};
-}
 
 // The pane's history, read after the program ended, holds the picture
 // above what the shell wrote below it; the first row of the picture, or -1.
@@ -63,15 +39,14 @@ int picture_row(const TerminalModel& pane, const TextScreen& screen, bool bold_i
   return -1;
 }
 
-// The TERM the pane runs under: 256 colours, and an 8-colour one whose
-// light foregrounds come from bold.
-class TerminalInTmux : public ::testing::TestWithParam<const char*> {
+// The TERM the pane runs under.
+class TerminalInTmux : public ::testing::TestWithParam<TerminalType> {
  protected:
   void SetUp() override {
     if (!pane_.available()) GTEST_SKIP() << "tmux is not installed";
   }
 
-  bool bold_is_bright() const { return std::string(GetParam()) == "screen"; }
+  bool bold_is_bright() const { return GetParam().bold_is_bright; }
 
   ProcessResult tmux(std::vector<std::string> arguments) { return pane_.run(std::move(arguments)); }
 
@@ -109,7 +84,7 @@ class TerminalInTmux : public ::testing::TestWithParam<const char*> {
   }
 
   ScopedTempDir dir_;
-  TmuxPane pane_{dir_.path(), std::string("set -g default-terminal ") + GetParam() + "\n"};
+  TmuxPane pane_{dir_.path(), std::string("set -g default-terminal ") + GetParam().term + "\n"};
 };
 
 TEST_P(TerminalInTmux, PictureGlyphsAndColoursShowAndStayAfterTheEnd) {
@@ -122,21 +97,25 @@ TEST_P(TerminalInTmux, PictureGlyphsAndColoursShowAndStayAfterTheEnd) {
     return difference.empty();
   });
   EXPECT_TRUE(shown) << difference;
-  EXPECT_EQ(tmux({"capture-pane", "-p"}).out.find("noise"), std::string::npos)
-      << "standard error reached the terminal";
+  const std::string text = tmux({"capture-pane", "-p"}).out;
+  EXPECT_EQ(text.find("noise"), std::string::npos) << "standard error reached the terminal";
+  EXPECT_EQ(text.find("$<"), std::string::npos) << "a padding mark reached the terminal";
 
   tmux({"send-keys", "x"});
   EXPECT_EQ(wait_for_status(), "0");
   expect_modes_restored();
-  // The last picture stays, and the prompt goes below row 25.
+  // The last picture stays whole; it reaches row 25, so one line end makes
+  // the row below it for the shell, and only row 1 goes into the history.
   expected.locate(24, 1);
   expected.write("key x");
   const TerminalModel after = capture(kHistory);
   const int row = picture_row(after, expected, bold_is_bright());
   ASSERT_GE(row, 0);
   EXPECT_EQ(after.row_text(row + kRows), std::string(kColumns, ' '));
+  EXPECT_EQ(tmux({"capture-pane", "-p", "-S", "-3"}).out.find("$<"), std::string::npos);
   // The shell's cursor: column 1 of the line below the picture's row 25.
-  EXPECT_EQ(tmux({"display-message", "-p", "#{cursor_x} #{cursor_y}"}).out, "0 24\n");
+  EXPECT_EQ(tmux({"display-message", "-p", "#{cursor_x} #{cursor_y} #{history_size}"}).out,
+            "0 24 1\n");
 }
 
 TEST_P(TerminalInTmux, SigtermRestoresTheTerminalAndEndsTheProgramBySignal) {
@@ -167,14 +146,8 @@ TEST_P(TerminalInTmux, FatalErrorIsReportedBelowThePictureAfterTheRestore) {
   EXPECT_EQ(after.row_text(row + kRows).substr(0, report.size()), report);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terms, TerminalInTmux, ::testing::Values("tmux-256color", "screen"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalInTmux, ::testing::ValuesIn(kTerminalTypes),
+                         [](const auto& info) { return test_name(info.param); });
 
 }  // namespace
 }  // namespace kalvent::testing
