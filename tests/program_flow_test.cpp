@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fatal_error_of.h"
 #include "platform/colours.h"
+#include "platform/fatal_error.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
@@ -118,13 +121,16 @@ TEST_F(ProgramFlow, PicksNamesAndCleansWithTheFinalScreenAsItWas) {
 TEST_F(ProgramFlow, OutputNamesFromTheField) {
   struct Case {
     const char* typed;
-    bool leave_with_esc;
+    int leaving_key;
     const char* file;
   };
+  // Every key that ends the field but Esc goes on with the name typed.
   const Case cases[] = {
-      {"abc", false, "ABC.HTM"}, {"bookmark", false, "BOOKMARK.HTM"},
-      {"a.txt", false, "A.TXT"}, {"new.htm", false, "NEW.HTM"},
-      {"", false, ".HTM"},       {"out", true, "OUT.HTM"},
+      {"abc", kKeyEnter, "ABC.HTM"}, {"bookmark", kKeyEnter, "BOOKMARK.HTM"},
+      {"a.txt", kKeyEnter, "A.TXT"}, {"new.htm", kKeyEnter, "NEW.HTM"},
+      {"out", kKeyUp, "OUT.HTM"},    {"down", kKeyDown, "DOWN.HTM"},
+      {"tab", kKeyTab, "TAB.HTM"},   {"f1", kKeyF1, "F1.HTM"},
+      {" x ", kKeyEnter, " X.HTM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -133,8 +139,7 @@ TEST_F(ProgramFlow, OutputNamesFromTheField) {
     restart();
     m().keys.press(kKeyEnter).type(c.typed);
     // Eight characters fill the field and end it; otherwise a key ends it.
-    if (std::string_view(c.typed).size() < 8)
-      m().keys.press(c.leave_with_esc ? kKeyEsc : kKeyEnter);
+    if (std::string_view(c.typed).size() < 8) m().keys.press(c.leaving_key);
     if (std::string_view(c.file) == "BOOKMARK.HTM") m().keys.type("y");
     EXPECT_EQ(RunProgramFlow(), 0);
     EXPECT_EQ(read_file(c.file), testing::clean_by_rules(kBookmarks));
@@ -142,6 +147,52 @@ TEST_F(ProgramFlow, OutputNamesFromTheField) {
     EXPECT_EQ(text(7).substr(21, echo.size()), echo);
     for (std::size_t i = 0; i < echo.size(); ++i)
       EXPECT_EQ(attribute(7, 22 + static_cast<int>(i)), 0x70);
+  }
+}
+
+// The names of the folder's entries.
+std::vector<std::string> folder() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ProgramFlow, EscOrAnEmptyNameInTheFieldEndsWithoutWriting) {
+  struct Case {
+    const char* typed;
+    int leaving_key;
+    bool declined;  // else the fatal error "Bad file name"
+  };
+  const Case cases[] = {
+      {"", kKeyEsc, true},    {"abc", kKeyEsc, true},       {"abcdefg", kKeyEsc, true},
+      {"", kKeyEnter, false}, {"   ", kKeyEnter, false},    {"", kKeyUp, false},
+      {"", kKeyRight, false}, {"ab\b\b", kKeyEnter, false},
+  };
+  const std::vector<std::string> before = folder();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " then key " + std::to_string(c.leaving_key));
+    restart();
+    m().keys.press(kKeyEnter).type(c.typed).press(c.leaving_key);
+    if (c.leaving_key == kKeyRight) {
+      for (int i = 0; i < 7; ++i) m().keys.press(kKeyRight);
+    }
+    if (c.declined) {
+      EXPECT_EQ(RunProgramFlow(), kExitDeclined);
+      // As after Esc in the pick list: the message alone, in the plain colours.
+      EXPECT_EQ(text(1), row("program terminated."));
+      for (int r = 2; r <= 25; ++r) EXPECT_EQ(text(r), row(""));
+      EXPECT_EQ(attribute(1, 1), 0x07);
+      EXPECT_EQ(attribute(25, 80), 0x07);
+    } else {
+      const FatalError error = testing::fatal_error_of([] { RunProgramFlow(); });
+      EXPECT_EQ(error.code(), ErrorCode::kBadFileName);
+      EXPECT_STREQ(error.what(), "Bad file name or number");
+    }
+    EXPECT_TRUE(m().keys.exhausted());
+    EXPECT_EQ(folder(), before);
   }
 }
 
