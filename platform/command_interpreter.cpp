@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/child_process.h"
 #include "platform/command_syntax.h"
 #include "platform/dir_listing.h"
@@ -18,6 +19,7 @@
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
 #include "platform/machine.h"
+#include "platform/work_file.h"
 
 namespace kalvent::platform {
 
@@ -25,8 +27,20 @@ namespace {
 
 constexpr const char* kShell = "/bin/sh";
 
+// The work file's own descriptor, emptied for ">" and at its end for ">>".
+FileDescriptor into_work_file(const WorkFile& work_file, bool append) {
+  FileDescriptor file = work_file.duplicate();
+  const bool placed =
+      append ? ::lseek(file.get(), 0, SEEK_END) >= 0 : ::ftruncate(file.get(), 0) == 0;
+  if (!placed) fail_errno(errno, work_file.name());
+  return file;
+}
+
 // The file a redirection writes into; no descriptor for "CON", the screen.
-FileDescriptor open_redirection(const OutputRedirection& redirection) {
+FileDescriptor open_redirection(const OutputRedirection& redirection, const WorkFile* work_file) {
+  if (work_file != nullptr && equal_ignoring_case(redirection.target, work_file->name())) {
+    return into_work_file(*work_file, redirection.append);
+  }
   const OutputDevice device = device_named(redirection.target);
   if (device == OutputDevice::kScreen) return {};
   const std::string host_path = device == OutputDevice::kNowhere
@@ -39,9 +53,12 @@ FileDescriptor open_redirection(const OutputRedirection& redirection) {
 }
 
 // Every target is created, as DOS did; the output goes to the last one.
-FileDescriptor open_redirections(const std::vector<OutputRedirection>& redirections) {
+FileDescriptor open_redirections(const std::vector<OutputRedirection>& redirections,
+                                 const WorkFile* work_file) {
   FileDescriptor output;
-  for (const OutputRedirection& redirection : redirections) output = open_redirection(redirection);
+  for (const OutputRedirection& redirection : redirections) {
+    output = open_redirection(redirection, work_file);
+  }
   return output;
 }
 
@@ -90,9 +107,10 @@ std::string interactive_shell() {
   return kShell;
 }
 
-void run_dir(std::string_view argument, const std::vector<OutputRedirection>& redirections) {
+void run_dir(std::string_view argument, const std::vector<OutputRedirection>& redirections,
+             const WorkFile* work_file) {
   const ListingRequest request = listing_request(argument);
-  FileDescriptor output = open_redirections(redirections);
+  FileDescriptor output = open_redirections(redirections, work_file);
   std::optional<FileIdentity> output_file;
   struct stat status {};
   if (output && ::fstat(output.get(), &status) == 0) {
@@ -112,7 +130,7 @@ void run_dir(std::string_view argument, const std::vector<OutputRedirection>& re
 
 }  // namespace
 
-void run_command(std::string_view command_line) {
+void run_command(std::string_view command_line, const WorkFile* work_file) {
   if (command_line.size() > kMaxCommandLine) fail(ErrorCode::kCommandTooLong, command_line);
   // A DOS command line ends at its CR.
   const std::string_view line =
@@ -120,10 +138,10 @@ void run_command(std::string_view command_line) {
   const ParsedCommand parsed = parse_command_line(line);
 
   if (const std::optional<std::string> argument = dir_argument(parsed.text)) {
-    run_dir(*argument, parsed.redirections);
+    run_dir(*argument, parsed.redirections, work_file);
     return;
   }
-  const FileDescriptor output = open_redirections(parsed.redirections);
+  const FileDescriptor output = open_redirections(parsed.redirections, work_file);
   if (!parsed.text.empty()) {
     run_program({kShell, "-c", parsed.text}, output.get());
   } else if (parsed.redirections.empty()) {

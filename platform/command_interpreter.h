@@ -7,9 +7,12 @@
 
 namespace kalvent::platform {
 
+class WorkFile;
+
 inline constexpr std::size_t kMaxCommandLine = 124;
 
-// Runs the line and waits until it ends.
-void run_command(std::string_view command_line);
+// Runs the line and waits until it ends. A redirection into the name of
+// `work_file` writes through that work file's descriptor, never by its name.
+void run_command(std::string_view command_line, const WorkFile* work_file = nullptr);
 
 }  // namespace kalvent::platform

@@ -90,6 +90,8 @@ std::string dos_directory_name(const std::filesystem::path& directory) {
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   for (char& c : text) {
     if (c == '/') c = '\\';
+    // A control character, a line end above all, would add a line of its own.
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
   }
   return "C:" + text;
 }
@@ -130,6 +132,8 @@ std::vector<DirectoryEntry> matching_entries(const ListingRequest& request,
       continue;
     }
     if (entry.host_name.starts_with('.')) continue;
+    // DOS held files and directories only; nothing else can be opened as one.
+    if (!entry.is_file && !entry.is_directory) continue;
     if (!matches_dos_mask(entry.dos_name, request.mask)) continue;
     if (output_file && identity_of(request.directory / entry.host_name) == output_file) continue;
     matches.push_back(std::move(entry));

@@ -179,9 +179,12 @@ DirectoryEntry entry_for(const std::filesystem::path& path, std::string host_nam
   entry.host_name = std::move(host_name);
   entry.dos_name = std::move(dos_name);
   struct stat status {};
-  // A dangling link still shows, as an empty file.
-  if (::stat(path.c_str(), &status) != 0 && ::lstat(path.c_str(), &status) != 0) return entry;
+  if (::stat(path.c_str(), &status) != 0 && ::lstat(path.c_str(), &status) != 0) {
+    entry.is_file = false;
+    return entry;
+  }
   entry.is_directory = S_ISDIR(status.st_mode);
+  entry.is_file = S_ISREG(status.st_mode);
   entry.size = entry.is_directory ? 0 : static_cast<std::uintmax_t>(status.st_size);
   entry.modified = file_time(status.st_mtim);
   return entry;

@@ -25,6 +25,9 @@ struct DirectoryEntry {
   bool is_directory = false;
   std::uintmax_t size = 0;
   std::filesystem::file_time_type modified;
+  // A regular file, through links; a FIFO, a device, a socket or a link to
+  // nothing is neither this nor a directory.
+  bool is_file = true;
 };
 
 // The entries of a host directory as DOS shows them, "." and ".." first,

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
 
 #include "platform/dos_name_lookup.h"
 #include "platform/dos_names.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
+#include "platform/work_file.h"
 
 namespace kalvent::platform {
 
@@ -25,10 +27,19 @@ void check_position(std::int64_t position, std::size_t count, std::string_view n
   }
 }
 
-// Opening a name that is a directory is refused, as DOS refused it.
-void refuse_directory(const FileDescriptor& file, std::string_view name) {
-  if (is_directory(file)) fail(ErrorCode::kPermissionDenied, name);
+// Byte access needs a file: a directory is refused as DOS refused it, and a
+// FIFO or a device at once. They are opened with O_NONBLOCK, so that the
+// open itself never waits for a writer; a file does not need it.
+void require_regular_file(const FileDescriptor& file, std::string_view name) {
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) fail_errno(errno, name);
+  if (S_ISDIR(status.st_mode)) fail(ErrorCode::kPermissionDenied, name);
+  if (!S_ISREG(status.st_mode)) fail(ErrorCode::kNotAFile, name);
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) fail_errno(errno, name);
 }
+
+constexpr int kNeverWaiting = O_NONBLOCK | O_NOCTTY;
 
 bool writing_refused(int error) { return error == EACCES || error == EROFS || error == EPERM; }
 
@@ -37,15 +48,15 @@ FileDescriptor open_byte_file(std::string_view dos_name, ByteFile::Access access
   const std::string host_path = resolve_dos_name(dos_name).string();
   read_only = access == ByteFile::Access::kReadOnly;
   if (read_only) {
-    FileDescriptor file = open_retrying(host_path, O_RDONLY);
+    FileDescriptor file = open_retrying(host_path, kNeverWaiting | O_RDONLY);
     if (!file) fail_errno(errno, dos_name);
-    refuse_directory(file, dos_name);
+    require_regular_file(file, dos_name);
     return file;
   }
-  FileDescriptor file = open_retrying(host_path, O_RDWR | O_CREAT, 0666);
+  FileDescriptor file = open_retrying(host_path, kNeverWaiting | O_RDWR | O_CREAT, 0666);
   if (!file && writing_refused(errno)) {
     const int refusal = errno;
-    file = open_retrying(host_path, O_RDONLY);
+    file = open_retrying(host_path, kNeverWaiting | O_RDONLY);
     // A missing file that may not be created reports why it may not.
     if (!file) fail_errno(errno == ENOENT ? refusal : errno, dos_name);
     read_only = true;
@@ -55,7 +66,7 @@ FileDescriptor open_byte_file(std::string_view dos_name, ByteFile::Access access
     if (errno == EISDIR) fail(ErrorCode::kPermissionDenied, dos_name);
     fail_errno(errno, dos_name);
   }
-  refuse_directory(file, dos_name);
+  require_regular_file(file, dos_name);
   return file;
 }
 
@@ -68,6 +79,8 @@ ByteFile::ByteFile(std::string_view dos_name) : ByteFile(dos_name, Access::kRead
 ByteFile::ByteFile(std::string_view dos_name, Access access) : name_(dos_name) {
   file_ = open_byte_file(dos_name, access, read_only_);
 }
+
+ByteFile::ByteFile(const WorkFile& file) : name_(file.name()), file_(file.duplicate()) {}
 
 std::string ByteFile::read(std::int64_t position, std::size_t count) {
   check_position(position, count, name_);
@@ -133,6 +146,31 @@ bool file_exists(std::string_view dos_name) {
   if (lookup.outcome != DosNameLookup::Outcome::kFound) return false;
   struct stat status {};
   return ::stat(lookup.host_path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+namespace {
+
+// The regular file under the name, through links; nothing for anything else.
+std::optional<struct stat> regular_file_status(std::string_view dos_name) {
+  if (dos_name.empty()) return std::nullopt;
+  const DosNameLookup lookup = look_up_dos_name(dos_name);
+  if (lookup.outcome != DosNameLookup::Outcome::kFound) return std::nullopt;
+  struct stat status {};
+  if (::stat(lookup.host_path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+}  // namespace
+
+bool names_regular_file(std::string_view dos_name) {
+  return regular_file_status(dos_name).has_value();
+}
+
+std::int64_t content_length(std::string_view dos_name) {
+  const std::optional<struct stat> status = regular_file_status(dos_name);
+  return status ? static_cast<std::int64_t>(status->st_size) : 0;
 }
 
 void delete_file(std::string_view dos_name) {

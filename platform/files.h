@@ -13,6 +13,8 @@
 
 namespace kalvent::platform {
 
+class WorkFile;
+
 // Byte access. Opening creates a missing file with length 0 and falls back
 // to reading only when writing is refused.
 class ByteFile {
@@ -22,6 +24,8 @@ class ByteFile {
   // kReadOnly opens an existing file for reading only: a missing one is
   // "File not found", and nothing is created.
   ByteFile(std::string_view dos_name, Access access);
+  // The work file's bytes, read and written through its descriptor.
+  explicit ByteFile(const WorkFile& file);
   ByteFile(ByteFile&& other) noexcept = default;
   ByteFile& operator=(ByteFile&& other) noexcept = default;
   ByteFile(const ByteFile&) = delete;
@@ -51,10 +55,41 @@ class ByteFile {
   bool read_only_ = false;
 };
 
+// Where bytes written one piece after another go.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(std::span<const char> bytes) = 0;
+  void write(std::string_view bytes) { write(std::span<const char>(bytes.data(), bytes.size())); }
+  // Texts would otherwise convert to both a span and a string_view.
+  void write(const std::string& bytes) { write(std::string_view(bytes)); }
+  void write(const char* text) { write(std::string_view(text)); }
+};
+
+// Buffered writes at a descriptor's position; the descriptor stays the
+// caller's. Failures name the file.
+class FileWriter final : public ByteSink {
+ public:
+  FileWriter(int fd, std::string_view name);
+  explicit FileWriter(const WorkFile& file);
+  using ByteSink::write;
+  void write(std::span<const char> bytes) override;
+  void flush();
+  // Later bytes go to another descriptor; the buffer must be flushed first.
+  void retarget(int fd) { fd_ = fd; }
+
+ private:
+  void write_now(std::string_view bytes);
+
+  int fd_;
+  std::string name_;
+  std::string buffer_;
+};
+
 // A file written from its start as a new, empty file. The bytes go to a
 // staging file in the target's directory, which replaces the target whole at
 // commit(); without a commit the target is left as it was.
-class NewFile {
+class NewFile final : public ByteSink {
  public:
   // Where the bytes wait for the commit. kUnnamed: a file without a name
   // (O_TMPFILE), so that a process killed while writing leaves nothing
@@ -68,17 +103,14 @@ class NewFile {
   NewFile& operator=(const NewFile&) = delete;
   ~NewFile();
 
-  void write(std::span<const char> bytes);
-  void write(std::string_view bytes) { write(std::span<const char>(bytes.data(), bytes.size())); }
-  // Texts would otherwise convert to both a span and a string_view.
-  void write(const std::string& bytes) { write(std::string_view(bytes)); }
-  void write(const char* text) { write(std::string_view(text)); }
+  using ByteSink::write;
+  void write(std::span<const char> bytes) override;
   void commit();
+  // The host directory the new file goes into (a link's target's).
+  const std::string& directory() const { return directory_; }
 
  private:
   void open_hidden();
-  void write_bytes(std::string_view bytes);
-  void flush();
   // Gives the unnamed staging file a hidden name beside the target.
   void name_unnamed();
   void move_to_hidden();
@@ -89,7 +121,7 @@ class NewFile {
   // The staging file's name; empty while it has none.
   std::string staging_path_;
   FileDescriptor file_;
-  std::string buffer_;
+  FileWriter writer_;
   // What the new file takes over from the target it replaces.
   std::uint32_t mode_ = 0;
   bool replaces_existing_ = false;
@@ -102,6 +134,8 @@ class NewFile {
 class TextReader {
  public:
   explicit TextReader(std::string_view dos_name);  // "File not found" when missing
+  // The work file's text from its start, through its descriptor.
+  explicit TextReader(const WorkFile& file);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
@@ -128,6 +162,11 @@ class TextReader {
 };
 
 bool file_exists(std::string_view dos_name);
+// True when the name is a regular file, through links.
+bool names_regular_file(std::string_view dos_name);
+// The length of the file under the name, through links; 0 for a missing
+// name, a directory, a FIFO or a device. It only looks: nothing is opened.
+std::int64_t content_length(std::string_view dos_name);
 void delete_file(std::string_view dos_name);  // "File not found" when missing
 
 }  // namespace kalvent::platform

@@ -60,22 +60,28 @@ std::string random_name_part() {
 
 NewFile::NewFile(std::string_view dos_name) : NewFile(dos_name, Staging::kUnnamed) {}
 
-NewFile::NewFile(std::string_view dos_name, Staging staging) : name_(dos_name) {
+NewFile::NewFile(std::string_view dos_name, Staging staging)
+    : name_(dos_name), writer_(-1, dos_name) {
   if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
-  const std::filesystem::path target = through_links(resolve_dos_name(dos_name));
+  const std::filesystem::path named = resolve_dos_name(dos_name);
+  const std::filesystem::path target = through_links(named);
   target_path_ = target.string();
 
   // A target that may not be written is refused before any work is done;
   // the probe never truncates it.
   struct stat status {};
   if (::stat(target_path_.c_str(), &status) == 0) {
-    if (!S_ISREG(status.st_mode)) fail(ErrorCode::kPermissionDenied, dos_name);
+    if (S_ISDIR(status.st_mode)) fail(ErrorCode::kPermissionDenied, dos_name);
+    if (!S_ISREG(status.st_mode)) fail(ErrorCode::kNotAFile, dos_name);
     if (!open_retrying(target_path_, O_WRONLY | O_NOCTTY)) fail_errno(errno, dos_name);
     mode_ = status.st_mode & 07777;
     replaces_existing_ = true;
     owner_ = status.st_uid;
     group_ = status.st_gid;
   } else if (errno == ENOENT) {
+    // Written through, a link to nothing would make a file wherever it
+    // points, outside the folder the user looks at.
+    if (target != named) fail(ErrorCode::kDanglingLink, dos_name);
     mode_ = 0666 & ~current_umask();
   } else {
     fail_errno(errno, dos_name);
@@ -88,7 +94,7 @@ NewFile::NewFile(std::string_view dos_name, Staging staging) : name_(dos_name) {
   // Refused (old kernel, file system without it): the real failures, if
   // any, show when the hidden file is made.
   if (!file_) open_hidden();
-  buffer_.reserve(kBufferSize);
+  writer_.retarget(file_.get());
 }
 
 NewFile::~NewFile() {
@@ -105,21 +111,7 @@ void NewFile::open_hidden() {
 
 void NewFile::write(std::span<const char> bytes) {
   if (!file_) fail(ErrorCode::kBadFileName, name_);
-  if (buffer_.size() + bytes.size() > kBufferSize) flush();
-  if (bytes.size() >= kBufferSize) {
-    write_bytes(std::string_view(bytes.data(), bytes.size()));
-  } else {
-    buffer_.append(bytes.data(), bytes.size());
-  }
-}
-
-void NewFile::write_bytes(std::string_view bytes) {
-  if (const int error = write_all(file_.get(), bytes)) fail_errno(error, name_);
-}
-
-void NewFile::flush() {
-  write_bytes(buffer_);
-  buffer_.clear();
+  writer_.write(bytes);
 }
 
 void NewFile::name_unnamed() {
@@ -140,6 +132,7 @@ void NewFile::name_unnamed() {
 void NewFile::move_to_hidden() {
   const FileDescriptor unnamed = std::move(file_);
   open_hidden();
+  writer_.retarget(file_.get());
   std::string chunk(kBufferSize, '\0');
   off_t offset = 0;
   for (;;) {
@@ -147,14 +140,15 @@ void NewFile::move_to_hidden() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail_errno(errno, name_);
     if (n == 0) break;
-    write_bytes(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    writer_.write(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
     offset += n;
   }
+  writer_.flush();
 }
 
 void NewFile::commit() {
   if (!file_) fail(ErrorCode::kBadFileName, name_);
-  flush();
+  writer_.flush();
   if (staging_path_.empty()) name_unnamed();
   if (replaces_existing_ && ::fchown(file_.get(), owner_, group_) != 0) {
     // Only a privileged user may give the file away; it stays the writer's.

@@ -10,6 +10,7 @@
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
 #include "platform/files.h"
+#include "platform/work_file.h"
 
 namespace kalvent::platform {
 
@@ -62,6 +63,8 @@ TextReader::TextReader(std::string_view dos_name) : name_(dos_name) {
   if (is_directory(file)) fail(ErrorCode::kPermissionDenied, dos_name);
   file_ = std::move(file);
 }
+
+TextReader::TextReader(const WorkFile& file) : name_(file.name()), file_(file.duplicate()) {}
 
 void TextReader::close() {
   if (!file_.close()) fail_errno(errno, name_);

@@ -7,7 +7,9 @@
 #include "platform/ascii_case.h"
 #include "platform/colours.h"
 #include "platform/fatal_error.h"
+#include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/work_file.h"
 #include "remover/strip_tags.h"
 #include "toolkit/box_characters.h"
 #include "toolkit/directory_listing.h"
@@ -88,6 +90,9 @@ std::string ColourSwitch(float foreground, float background) {
 int RunProgramFlow() {
   auto& machine = platform::machine();
   auto& screen = machine.screen();
+  // A file under the work file's name stops the run before anything is
+  // asked, rather than after the whole dialogue.
+  platform::ensure_work_file_name_free(kTemporaryFile);
   screen.clear();
   WriteBanner(screen);
 
@@ -110,6 +115,9 @@ int RunProgramFlow() {
   }
   toolkit::ClearRegion(1, 5, 18, 16);
   const std::string input_name = names[static_cast<std::size_t>(toolkit::round_to_whole(chosen))];
+  // Gone or changed since the listing (a FIFO now, say): said at once, and
+  // the open never waits.
+  platform::ByteFile(input_name, platform::ByteFile::Access::kReadOnly).close();
   WriteNameBox(screen, input_name);
 
   ColourSwitch(kBlack, kLightGrey);

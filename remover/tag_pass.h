@@ -11,6 +11,6 @@
 namespace kalvent::remover {
 
 // Returns the number of tags cleaned. The window must hold at least 16 bytes.
-std::int64_t CleanTags(InputWindow& input, platform::NewFile& output, PassKind kind);
+std::int64_t CleanTags(InputWindow& input, platform::ByteSink& output, PassKind kind);
 
 }  // namespace kalvent::remover
