@@ -39,7 +39,7 @@ std::string_view error_name(ErrorCode code) {
     case ErrorCode::kDanglingLink:
       return "Link to a missing file";
     case ErrorCode::kWorkFileNameInUse:
-      return "The program's work file name is taken; move that file away";
+      return "Work file name taken, move the file away";
   }
   return "Unknown error";
 }

@@ -11,6 +11,7 @@
 
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
+#include "platform/work_file.h"
 
 namespace kalvent::platform {
 
@@ -71,6 +72,8 @@ void on_ending_signal(int signal) {
     state.armed = 0;
     restore_terminal();
   }
+  // Whatever the terminal's state, the program ends: its work files go.
+  remove_work_files_now();
   // Raised again under the old disposition: it is blocked until this
   // handler returns, and then ends the program as it would have.
   ::sigaction(signal, &state.previous[signal], nullptr);

@@ -90,11 +90,11 @@ std::string ColourSwitch(float foreground, float background) {
 int RunProgramFlow() {
   auto& machine = platform::machine();
   auto& screen = machine.screen();
+  screen.clear();
+  WriteBanner(screen);
   // A file under the work file's name stops the run before anything is
   // asked, rather than after the whole dialogue.
   platform::ensure_work_file_name_free(kTemporaryFile);
-  screen.clear();
-  WriteBanner(screen);
 
   std::vector<std::string> names(kNameCapacity + 1);
   std::int16_t count = 0;

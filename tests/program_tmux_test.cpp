@@ -115,5 +115,22 @@ TEST_F(ProgramInTmux, DecliningTheOverwriteLeavesTheFileAndTheQuestion) {
   EXPECT_TRUE(pane_.shows("overwrite ? [y/n]:n"));
 }
 
+// A link under the work file's name, as someone else could leave it: the run
+// stops with a report naming the file, and the file the link points at stays.
+TEST_F(ProgramInTmux, ALinkedWorkFileStopsTheRunAndItsTargetStays) {
+  const auto precious = dir_.path() / "elsewhere" / "precious.txt";
+  std::filesystem::create_directory(precious.parent_path());
+  write_file(precious, "precious bytes");
+  std::filesystem::create_symlink(precious, dir_.path() / "kalvent.$$$");
+  start_program();
+  EXPECT_EQ(status(), "2");
+  ASSERT_TRUE(pane_.shows("PROMPT-BELOW"));
+  EXPECT_NE(pane_.capture().find("move the file away: 'kalvent.$$$'"), std::string::npos)
+      << pane_.capture();
+  EXPECT_EQ(read_file(precious), "precious bytes");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "kalvent.$$$"));
+  EXPECT_EQ(read_file(dir_.path() / "after"), read_file(dir_.path() / "before"));
+}
+
 }  // namespace
 }  // namespace kalvent::testing
