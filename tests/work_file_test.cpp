@@ -141,7 +141,7 @@ TEST(WorkFile, AStreamIsReadToItsEnd) {
 // the listing reaches the file the run made and no other.
 TEST(WorkFile, ARedirectionIntoItsNameWritesThroughItsDescriptor) {
   testing::ScopedTempDir dir;
-  const HeadlessMachine machine = install_headless();
+  install_headless();
   write_file("INDEX.HTM", "x");
   WorkFile listing("DIR.TMP");
   {
