@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ascii_case.h"
+#include "platform/codepage/ascii_case.h"
 #include "platform/colours.h"
+#include "platform/dos/files.h"
+#include "platform/dos/work_file.h"
 #include "platform/fatal_error.h"
-#include "platform/files.h"
 #include "platform/machine.h"
-#include "platform/work_file.h"
 #include "remover/strip_tags.h"
 #include "toolkit/box_characters.h"
 #include "toolkit/directory_listing.h"

@@ -4,11 +4,11 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/ascii_case.h"
-#include "platform/dos_names.h"
+#include "platform/codepage/ascii_case.h"
+#include "platform/dos/names.h"
+#include "platform/dos/work_file.h"
 #include "platform/fatal_error.h"
 #include "platform/machine.h"
-#include "platform/work_file.h"
 
 namespace kalvent::remover {
 

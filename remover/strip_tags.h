@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 namespace kalvent::remover {
 

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ascii_case.h"
-#include "platform/files.h"
+#include "platform/codepage/ascii_case.h"
+#include "platform/dos/files.h"
 #include "remover/input_window.h"
 #include "remover/progress_lines.h"
 #include "remover/strip_tags.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/files.h"
+#include "platform/dos/files.h"
 #include "remover/input_window.h"
 #include "remover/strip_tags.h"
 

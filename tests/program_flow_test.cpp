@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fatal_error_of.h"
-#include "platform/ascii_case.h"
+#include "platform/codepage/ascii_case.h"
 #include "platform/colours.h"
 #include "platform/fatal_error.h"
 #include "platform/headless.h"

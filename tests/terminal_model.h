@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_codes.h"
+#include "platform/terminal/codes.h"
 
 namespace kalvent::testing {
 

@@ -1,6 +1,6 @@
 // The run's own work files: made only where nothing stands, reached only
 // through their descriptors, and gone on every way out.
-#include "platform/work_file.h"
+#include "platform/dos/work_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "fatal_error_of.h"
-#include "platform/command_interpreter.h"
-#include "platform/files.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/dos/files.h"
 #include "platform/headless.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/signals.h"
 #include "temp_dir.h"
 
 namespace kalvent::platform {

@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "platform/command_interpreter.h"
-#include "platform/files.h"
-#include "platform/work_file.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/dos/files.h"
+#include "platform/dos/work_file.h"
 
 namespace kalvent::toolkit {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/dos/files.h"
 #include "platform/machine.h"
 #include "toolkit/rounding.h"
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "platform/fatal_error.h"
 #include "platform/keys.h"
-#include "platform/terminal_io.h"
+#include "platform/terminal/io.h"
 
 namespace kalvent::platform {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/terminal_codes.h"
+#include "platform/terminal/codes.h"
 #include "platform/text_screen.h"
 
 namespace kalvent::platform {

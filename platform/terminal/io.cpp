@@ -1,4 +1,4 @@
-#include "platform/terminal_io.h"
+#include "platform/terminal/io.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

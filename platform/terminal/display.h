@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/terminal_codes.h"
-#include "platform/terminal_io.h"
-#include "platform/terminal_renderer.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/codes.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/signals.h"
 #include "platform/text_screen.h"
 
 namespace kalvent::platform {

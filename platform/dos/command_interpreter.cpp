@@ -1,4 +1,4 @@
-#include "platform/command_interpreter.h"
+#include "platform/dos/command_interpreter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii_case.h"
-#include "platform/child_process.h"
-#include "platform/command_syntax.h"
-#include "platform/dir_listing.h"
-#include "platform/dos_names.h"
+#include "platform/codepage/ascii_case.h"
+#include "platform/dos/child_process.h"
+#include "platform/dos/command_syntax.h"
+#include "platform/dos/dir_listing.h"
+#include "platform/dos/names.h"
+#include "platform/dos/work_file.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
 #include "platform/machine.h"
-#include "platform/work_file.h"
 
 namespace kalvent::platform {
 

@@ -1,9 +1,9 @@
-#include "platform/terminal_renderer.h"
+#include "platform/terminal/renderer.h"
 
 #include <utility>
 
+#include "platform/codepage/cp437.h"
 #include "platform/colours.h"
-#include "platform/cp437.h"
 
 namespace kalvent::platform {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "platform/dos/names.h"
 
 namespace kalvent::platform {
 

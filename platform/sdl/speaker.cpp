@@ -1,4 +1,4 @@
-#include "platform/sdl_speaker.h"
+#include "platform/sdl/speaker.h"
 
 #include <SDL.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sdl_audio_library.h"
-#include "platform/terminal_stderr.h"
+#include "platform/sdl/audio_library.h"
+#include "platform/terminal/stderr.h"
 
 namespace kalvent::platform {
 

@@ -11,10 +11,10 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/dos_names.h"
+#include "platform/dos/files.h"
+#include "platform/dos/names.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
-#include "platform/files.h"
 
 namespace kalvent::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/work_file.h"
+#include "platform/dos/work_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/dos_name_lookup.h"
-#include "platform/dos_names.h"
+#include "platform/dos/name_lookup.h"
+#include "platform/dos/names.h"
 #include "platform/fatal_error.h"
 
 namespace kalvent::platform {

@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "platform/dos/names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <memory>
 #include <unordered_set>
 
-#include "platform/ascii_case.h"
-#include "platform/cp437.h"
-#include "platform/dos_name_lookup.h"
+#include "platform/codepage/ascii_case.h"
+#include "platform/codepage/cp437.h"
+#include "platform/dos/name_lookup.h"
 #include "platform/fatal_error.h"
 
 namespace kalvent::platform {

@@ -1,4 +1,4 @@
-#include "platform/terminal_stderr.h"
+#include "platform/terminal/stderr.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal_display.h"
+#include "platform/terminal/display.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
-#include "platform/key_decoder.h"
 #include "platform/keys.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace kalvent::platform {
 

@@ -1,9 +1,9 @@
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <charconv>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/codepage/cp437.h"
 #include "platform/keys.h"
 
 namespace kalvent::platform {

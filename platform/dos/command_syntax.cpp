@@ -1,7 +1,7 @@
-#include "platform/command_syntax.h"
+#include "platform/dos/command_syntax.h"
 
-#include "platform/ascii_case.h"
-#include "platform/char_classes.h"
+#include "platform/codepage/ascii_case.h"
+#include "platform/codepage/char_classes.h"
 #include "platform/fatal_error.h"
 
 namespace kalvent::platform {

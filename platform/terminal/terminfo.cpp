@@ -1,6 +1,6 @@
 #include <string>
 
-#include "platform/terminal_codes.h"
+#include "platform/terminal/codes.h"
 #include "platform/text_screen.h"
 
 // Last and in a file of its own: <term.h> defines a macro for every

@@ -1,4 +1,4 @@
-#include "platform/child_process.h"
+#include "platform/dos/child_process.h"
 
 #include <signal.h>
 #include <spawn.h>

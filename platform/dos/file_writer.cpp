@@ -1,7 +1,7 @@
+#include "platform/dos/files.h"
+#include "platform/dos/work_file.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
-#include "platform/files.h"
-#include "platform/work_file.h"
 
 namespace kalvent::platform {
 

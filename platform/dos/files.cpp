@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +9,11 @@
 #include <limits>
 #include <optional>
 
-#include "platform/dos_name_lookup.h"
-#include "platform/dos_names.h"
+#include "platform/dos/name_lookup.h"
+#include "platform/dos/names.h"
+#include "platform/dos/work_file.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
-#include "platform/work_file.h"
 
 namespace kalvent::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_session.h"
+#include "platform/terminal/session.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -12,13 +12,13 @@
 #include "platform/fatal_error.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
-#include "platform/terminal_codes.h"
-#include "platform/terminal_display.h"
-#include "platform/terminal_io.h"
-#include "platform/terminal_keyboard.h"
-#include "platform/terminal_modes.h"
-#include "platform/terminal_signals.h"
-#include "platform/terminal_stderr.h"
+#include "platform/terminal/codes.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/modes.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/stderr.h"
 
 namespace kalvent::platform {
 

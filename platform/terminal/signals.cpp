@@ -1,4 +1,4 @@
-#include "platform/terminal_signals.h"
+#include "platform/terminal/signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "platform/dos/work_file.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
-#include "platform/work_file.h"
 
 namespace kalvent::platform {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
-#include "platform/terminal_display.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace kalvent::platform {
 

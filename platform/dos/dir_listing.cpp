@@ -1,4 +1,4 @@
-#include "platform/dir_listing.h"
+#include "platform/dos/dir_listing.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "platform/dos_name_lookup.h"
+#include "platform/dos/name_lookup.h"
 
 namespace kalvent::platform {
 

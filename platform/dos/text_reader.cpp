@@ -5,12 +5,12 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/char_classes.h"
-#include "platform/dos_names.h"
+#include "platform/codepage/char_classes.h"
+#include "platform/dos/files.h"
+#include "platform/dos/names.h"
+#include "platform/dos/work_file.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
-#include "platform/files.h"
-#include "platform/work_file.h"
 
 namespace kalvent::platform {
 

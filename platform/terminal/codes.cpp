@@ -1,4 +1,4 @@
-#include "platform/terminal_codes.h"
+#include "platform/terminal/codes.h"
 
 #include "platform/text_screen.h"
 
