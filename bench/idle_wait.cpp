@@ -9,7 +9,7 @@
 
 #include "platform/fatal_error.h"
 #include "platform/machine.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/session.h"
 #include "toolkit/text_field.h"
 
 int main(int argc, char** argv) {

@@ -9,7 +9,7 @@
 
 #include "../tests/strip_reference.h"
 #include "../tests/temp_dir.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
 #include "platform/headless.h"
 #include "remover/input_window.h"
 #include "remover/tag_pass.h"

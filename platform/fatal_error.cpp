@@ -34,6 +34,12 @@ std::string_view error_name(ErrorCode code) {
       return "Out of memory";
     case ErrorCode::kCommandTooLong:
       return "Command line too long";
+    case ErrorCode::kNotAFile:
+      return "Not a regular file";
+    case ErrorCode::kDanglingLink:
+      return "Link to a missing file";
+    case ErrorCode::kWorkFileNameInUse:
+      return "Work file name taken, move the file away";
   }
   return "Unknown error";
 }

@@ -23,6 +23,9 @@ enum class ErrorCode {
   kFileAlreadyExists,
   kOutOfMemory,
   kCommandTooLong,
+  kNotAFile,           // a FIFO, a device or a socket where a file was wanted
+  kDanglingLink,       // a link that names no file, which nothing is written through
+  kWorkFileNameInUse,  // something already stands under the name of a work file
 };
 
 std::string_view error_name(ErrorCode code);

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/ascii_case.h"
+#include "platform/codepage/ascii_case.h"
 
 namespace kalvent::platform {
 

@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "       kalvent --help | --version\n";
 
 int RunBatch(std::string_view input, std::string_view output) {
-  const TagCounts counts = StripTagAttributes(input, output);
+  const TagCounts counts = StripTagAttributesForBatch(input, output);
   std::fprintf(stderr, "kalvent: cleaned %lld link tags and %lld heading tags\n",
                static_cast<long long>(counts.link_tags),
                static_cast<long long>(counts.heading_tags));

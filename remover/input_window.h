@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 namespace kalvent::remover {
 

@@ -3,8 +3,8 @@
 #include <span>
 
 #include "platform/machine.h"
-#include "platform/sdl_speaker.h"
-#include "platform/terminal_session.h"
+#include "platform/sdl/speaker.h"
+#include "platform/terminal/session.h"
 #include "remover/batch.h"
 #include "remover/program_flow.h"
 

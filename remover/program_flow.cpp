@@ -4,8 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ascii_case.h"
+#include "platform/codepage/ascii_case.h"
 #include "platform/colours.h"
+#include "platform/dos/files.h"
+#include "platform/dos/work_file.h"
 #include "platform/fatal_error.h"
 #include "platform/machine.h"
 #include "remover/strip_tags.h"
@@ -90,6 +92,9 @@ int RunProgramFlow() {
   auto& screen = machine.screen();
   screen.clear();
   WriteBanner(screen);
+  // A file under the work file's name stops the run before anything is
+  // asked, rather than after the whole dialogue.
+  platform::ensure_work_file_name_free(kTemporaryFile);
 
   std::vector<std::string> names(kNameCapacity + 1);
   std::int16_t count = 0;
@@ -110,6 +115,9 @@ int RunProgramFlow() {
   }
   toolkit::ClearRegion(1, 5, 18, 16);
   const std::string input_name = names[static_cast<std::size_t>(toolkit::round_to_whole(chosen))];
+  // Gone or changed since the listing (a FIFO now, say): said at once, and
+  // the open never waits.
+  platform::ByteFile(input_name, platform::ByteFile::Access::kReadOnly).close();
   WriteNameBox(screen, input_name);
 
   ColourSwitch(kBlack, kLightGrey);

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos/files.h"
+
 namespace kalvent::remover {
 
 enum class PassKind { kLink, kHeading };
 
+// The dialogue's work file in the current folder, between the two passes.
 inline constexpr std::string_view kTemporaryFile = "kalvent.$$$";
 
 // Tags the passes rewrote: every well-formed one, now without attributes.
@@ -18,13 +21,19 @@ struct TagCounts {
   std::int64_t heading_tags = 0;
 };
 
-// The link pass from the input into the temporary file, the heading pass
-// from there into the output, then the temporary file deleted. Progress goes
-// to screen rows 8 to 10 from column 3, in the current colour.
+// The link pass from the input into the work file kalvent.$$$, the heading
+// pass from there into the output, then the work file deleted (on every way
+// out). Progress goes to screen rows 8 to 10 from column 3, in the current
+// colour. The output is replaced whole only when all of it is written.
 TagCounts StripTagAttributes(std::string_view input_name, std::string_view output_name);
 
-// One pass; returns the number of tags it cleaned. The output is replaced
-// whole only when the pass has written all of it.
-std::int64_t RunTagPass(std::string_view input_name, std::string_view output_name, PassKind kind);
+// The same for scripts, with no file of a fixed name, so that any number of
+// runs can share a folder: the link pass's result waits in an unnamed file,
+// and an input that can be read only once (a pipe, a FIFO) is first read to
+// its end into another.
+TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_view output_name);
+
+// One pass over open files; returns the number of tags it cleaned.
+std::int64_t RunTagPass(platform::ByteFile& input, platform::ByteSink& output, PassKind kind);
 
 }  // namespace kalvent::remover

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ascii_case.h"
-#include "platform/files.h"
+#include "platform/codepage/ascii_case.h"
+#include "platform/dos/files.h"
 #include "remover/input_window.h"
 #include "remover/progress_lines.h"
 #include "remover/strip_tags.h"
@@ -37,7 +37,7 @@ struct Found {
 
 class Pass {
  public:
-  Pass(InputWindow& input, platform::NewFile& output, PassKind kind)
+  Pass(InputWindow& input, platform::ByteSink& output, PassKind kind)
       : input_(input),
         output_(output),
         kind_(kind),
@@ -155,7 +155,7 @@ class Pass {
   }
 
   InputWindow& input_;
-  platform::NewFile& output_;
+  platform::ByteSink& output_;
   PassKind kind_;
   std::string_view pattern_;
   std::int64_t copied_ = 0;  // everything before this offset is written
@@ -163,18 +163,13 @@ class Pass {
 
 }  // namespace
 
-std::int64_t CleanTags(InputWindow& input, platform::NewFile& output, PassKind kind) {
+std::int64_t CleanTags(InputWindow& input, platform::ByteSink& output, PassKind kind) {
   return Pass(input, output, kind).run();
 }
 
-std::int64_t RunTagPass(std::string_view input_name, std::string_view output_name, PassKind kind) {
-  platform::ByteFile input(input_name, platform::ByteFile::Access::kReadOnly);
-  platform::NewFile output(output_name);
+std::int64_t RunTagPass(platform::ByteFile& input, platform::ByteSink& output, PassKind kind) {
   InputWindow window(input);
-  const std::int64_t cleaned = CleanTags(window, output, kind);
-  input.close();
-  output.commit();
-  return cleaned;
+  return CleanTags(window, output, kind);
 }
 
 }  // namespace kalvent::remover

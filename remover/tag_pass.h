@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-#include "platform/files.h"
+#include "platform/dos/files.h"
 #include "remover/input_window.h"
 #include "remover/strip_tags.h"
 
 namespace kalvent::remover {
 
 // Returns the number of tags cleaned. The window must hold at least 16 bytes.
-std::int64_t CleanTags(InputWindow& input, platform::NewFile& output, PassKind kind);
+std::int64_t CleanTags(InputWindow& input, platform::ByteSink& output, PassKind kind);
 
 }  // namespace kalvent::remover

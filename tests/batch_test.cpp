@@ -1,11 +1,14 @@
 // The program run from scripts: kalvent INPUT OUTPUT, and its other arguments.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "run_process.h"
+#include "standing_things.h"
 #include "strip_reference.h"
 #include "temp_dir.h"
 
@@ -111,9 +114,124 @@ TEST_F(Batch, FullDiskLeavesInputAndOldOutputWhole) {
     EXPECT_EQ(read_file("OUT.HTM"), "old output");
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "IN.HTM" || name == "OUT.HTM" || name == "kalvent.$$$") << name;
+      EXPECT_TRUE(name == "IN.HTM" || name == "OUT.HTM") << name;
     }
   }
+}
+
+std::string bookmarks_of(int number) {
+  const std::string n = std::to_string(number);
+  return "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><H3 ADD_DATE=\"" + n + "\">Folder " +
+         n + "</H3>\n<DL><p>\n" + std::string(static_cast<std::size_t>(number) * 50000, ' ') +
+         "<DT><A HREF=\"http://" + n + ".example/\" ADD_DATE=\"" + n + "\">" + n +
+         "</A>\n</DL><p>\n</DL><p>\n";
+}
+
+// Runs side by side in one folder share no file: each output is its own
+// input, cleaned.
+TEST_F(Batch, RunsSideBySideInOneFolderKeepToTheirOwnFiles) {
+  constexpr int kRuns = 12;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kRuns; ++i) write_file("F" + std::to_string(i) + ".HTM", bookmarks_of(i));
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string input = "F" + std::to_string(i) + ".HTM";
+    const std::string output = "O" + std::to_string(i) + ".HTM";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::execl(binary_.c_str(), binary_.c_str(), input.c_str(), output.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  for (int i = 0; i < kRuns; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read_file("O" + std::to_string(i) + ".HTM"),
+              testing::clean_by_rules(bookmarks_of(i)));
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            2 * kRuns);
+}
+
+// Input that can be read only once is read to its end: a pipe on standard
+// input, a process substitution, a FIFO in the folder.
+TEST_F(Batch, APipeOrFifoIsCleanedWhole) {
+  std::string big;
+  for (int i = 0; big.size() < 400000; ++i) big += bookmarks_of(i % 3);
+  write_file("IN.HTM", big);
+  const std::string expected = testing::clean_by_rules(big);
+  const std::string run = "\"" + binary_ + "\"";
+  const std::vector<std::string> commands = {
+      "cat IN.HTM | " + run + " /dev/stdin OUT.HTM",
+      run + " <(cat IN.HTM) OUT.HTM",
+      "mkfifo PIPE.HTM && { cat IN.HTM > PIPE.HTM & } && " + run +
+          " PIPE.HTM OUT.HTM; "
+          "s=$?; rm -f PIPE.HTM; exit $s",
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    write_file("OUT.HTM", "old output");
+    const auto result = run_process({"/bin/bash", "-c", command});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_file("OUT.HTM"), expected);
+    EXPECT_NE(result.err.find("cleaned "), std::string::npos);
+    EXPECT_EQ(result.err.find("cleaned 0 link tags"), std::string::npos) << result.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              2);
+  }
+}
+
+// One rule for outputs, the dialogue's too: a link to a file replaces that
+// file and stays a link; a link to nothing, a FIFO or a directory is refused
+// before anything is written, and nothing is made where the link points.
+TEST_F(Batch, OutputsThatAreNoFileAreRefusedUntouched) {
+  write_file("IN.HTM", kBookmarks);
+  struct Case {
+    testing::Thing thing;
+    int status;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {testing::Thing::kLinkToFile, 0, ""},
+      {testing::Thing::kEmptyFile, 0, ""},
+      {testing::Thing::kDanglingLink, 2, "kalvent: Link to a missing file: 'OUT.HTM'\n"},
+      {testing::Thing::kFifo, 2, "kalvent: Not a regular file: 'OUT.HTM'\n"},
+      {testing::Thing::kDirectory, 2, "kalvent: Permission denied: 'OUT.HTM'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::thing_name(c.thing));
+    testing::make_thing(c.thing, dir_.path() / "OUT.HTM");
+    const std::string before = testing::record_of("OUT.HTM");
+    const auto result = run_process({binary_, "IN.HTM", "OUT.HTM"});
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (c.status == 0) {
+      const std::filesystem::path written =
+          c.thing == testing::Thing::kLinkToFile ? "elsewhere/precious.txt" : "OUT.HTM";
+      EXPECT_EQ(read_file(written), testing::clean_by_rules(kBookmarks));
+      EXPECT_EQ(std::filesystem::is_symlink("OUT.HTM"), c.thing == testing::Thing::kLinkToFile);
+    } else {
+      EXPECT_EQ(result.err, c.error);
+      EXPECT_EQ(testing::record_of("OUT.HTM"), before);
+    }
+    std::filesystem::remove_all("OUT.HTM");
+    std::filesystem::remove_all("elsewhere");
+  }
+}
+
+TEST_F(Batch, AnEmptyInputNamedAsItsOwnOutputStaysAndIsCleaned) {
+  write_file("EMPTY.HTM", "");
+  const auto result = run_process({binary_, "EMPTY.HTM", "empty.htm"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(std::filesystem::exists("EMPTY.HTM"));
+  EXPECT_EQ(read_file("EMPTY.HTM"), "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/command_interpreter.h"
+#include "platform/dos/command_interpreter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@
 
 #include "fatal_error_of.h"
 #include "in_child.h"
-#include "platform/command_syntax.h"
-#include "platform/dir_listing.h"
+#include "platform/dos/command_syntax.h"
+#include "platform/dos/dir_listing.h"
 #include "platform/fatal_error.h"
 #include "platform/headless.h"
 #include "platform/machine.h"

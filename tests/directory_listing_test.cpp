@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "fatal_error_of.h"
+#include "platform/fatal_error.h"
 #include "platform/headless.h"
+#include "standing_things.h"
 #include "temp_dir.h"
 
 namespace kalvent::toolkit {
@@ -59,6 +62,12 @@ TEST(ListingLine, NamesComeFromTheColumns) {
       {"..           <DIR>         05-31-94   6:22a", std::nullopt},
       {"DATA         <DIR>         05-31-94   6:22a", std::nullopt},
       {"DATA     OLD <DIR>", std::nullopt},
+      // Names only, never paths.
+      {"..\\X     HTM", std::nullopt},
+      {"C:X      HTM", std::nullopt},
+      {"A/B      HTM", std::nullopt},
+      {"AB       H\tM", std::nullopt},
+      {"AB\x7F     HTM", std::nullopt},
   };
   for (const auto& [line, name] : cases) {
     SCOPED_TRACE(line);
@@ -110,17 +119,64 @@ TEST_F(ListFilesTest, AnEmptyListingGivesCountZeroAndTouchesNothing) {
   EXPECT_FALSE(fs::exists("DIR.TMP"));
 }
 
-TEST_F(ListFilesTest, AnOldListingFileIsReplacedAndRemoved) {
-  write_file("DIR.TMP", "STALE    HTM        1 01-01-80  12:00a\r\n");
+// The listing file is the run's own: whatever stands under its name, in any
+// letter case, is left as it is and the run stops, naming it.
+TEST_F(ListFilesTest, AnythingUnderTheListingFileNameStopsTheRunUntouched) {
   write_file("index.htm", "a");
-  std::vector<std::string> names(2);
+  for (const char* name : {"DIR.TMP", "dir.tmp", "Dir.Tmp"}) {
+    for (const testing::Thing thing : testing::kEveryThing) {
+      SCOPED_TRACE(std::string(name) + " as " + testing::thing_name(thing));
+      testing::make_thing(thing, fs::current_path() / name);
+      const std::string before = testing::record_of(name);
+      std::vector<std::string> names = {"zero", "one"};
+      std::int16_t count = 7;
+
+      const platform::FatalError error =
+          testing::fatal_error_of([&] { ListFiles("", "*.*", names, count); });
+
+      EXPECT_EQ(error.code(), platform::ErrorCode::kWorkFileNameInUse);
+      EXPECT_EQ(error.file_name(), "DIR.TMP");
+      EXPECT_EQ(testing::record_of(name), before);
+      EXPECT_EQ(count, 7);
+      fs::remove_all(name);
+      fs::remove_all("elsewhere");
+    }
+  }
+}
+
+// Only files can be picked and opened: a FIFO would hang the open, a link to
+// nothing would fail it.
+TEST_F(ListFilesTest, ListsFilesAndLinksToFilesOnly) {
+  write_file("index.htm", "a");
+  testing::make_thing(testing::Thing::kLinkToFile, fs::current_path() / "LINKED.HTM");
+  testing::make_thing(testing::Thing::kDanglingLink, fs::current_path() / "GONE.HTM");
+  testing::make_thing(testing::Thing::kFifo, fs::current_path() / "PIPE.HTM");
+  std::vector<std::string> names(1);
   std::int16_t count = 0;
 
-  ListFiles("", "*.*", names, count);
+  ListFiles("", "*.HTM", names, count);
 
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(names[1], "INDEX.HTM");
-  EXPECT_FALSE(fs::exists("DIR.TMP"));
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(sorted({names[1], names[2]}), (std::vector<std::string>{"INDEX.HTM", "LINKED.HTM"}));
+}
+
+// A folder whose name holds a line end and a listing line of its own: the
+// listing still names only the folder's own files.
+TEST_F(ListFilesTest, AFolderNameWithALineEndAddsNoEntry) {
+  write_file("X.HTM", "the parent's file");
+  const fs::path folder = fs::current_path() / "w\r\n..\\X     HTM\r\n";
+  fs::create_directory(folder);
+  write_file(folder / "OWN.HTM", "own");
+  fs::current_path(folder);
+  std::vector<std::string> names(1);
+  std::int16_t count = 0;
+
+  ListFiles("", "*.HTM", names, count);
+  fs::current_path(folder.parent_path());
+
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(names[1], "OWN.HTM");
+  EXPECT_EQ(read_file("X.HTM"), "the parent's file");
 }
 
 TEST_F(ListFilesTest, GrowsAListThatIsTooShort) {

@@ -1,5 +1,3 @@
-#include "platform/dos_names.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +6,10 @@
 #include <vector>
 
 #include "fatal_error_of.h"
-#include "platform/dos_name_lookup.h"
+#include "platform/dos/files.h"
+#include "platform/dos/name_lookup.h"
+#include "platform/dos/names.h"
 #include "platform/fatal_error.h"
-#include "platform/files.h"
 #include "temp_dir.h"
 
 namespace kalvent::platform {

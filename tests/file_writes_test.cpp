@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "fatal_error_of.h"
-#include "platform/command_interpreter.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/dos/files.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
-#include "platform/files.h"
 #include "temp_dir.h"
 
 namespace {

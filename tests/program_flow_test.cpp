@@ -2,6 +2,7 @@
 #include "remover/program_flow.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,11 +11,14 @@
 #include <vector>
 
 #include "fatal_error_of.h"
+#include "platform/codepage/ascii_case.h"
 #include "platform/colours.h"
 #include "platform/fatal_error.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
+#include "remover/strip_tags.h"
+#include "standing_things.h"
 #include "strip_reference.h"
 #include "temp_dir.h"
 
@@ -288,6 +292,85 @@ TEST_F(ProgramFlow, EmptyListingSaysSoAndEnds) {
   expect_banner();
   EXPECT_NE(text(6).find("*.HTM"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("DIR.TMP"));
+}
+
+// Whatever stands under a work file's name, in any letter case, stops the run
+// right after the banner: no key is read, and the thing and whatever a link
+// points at stay byte for byte.
+TEST_F(ProgramFlow, AnythingUnderAWorkFileNameStopsTheRunUntouched) {
+  for (const char* name : {"kalvent.$$$", "KALVENT.$$$", "DIR.TMP", "dir.tmp"}) {
+    for (const testing::Thing thing : testing::kEveryThing) {
+      SCOPED_TRACE(std::string(name) + " as " + testing::thing_name(thing));
+      testing::make_thing(thing, dir_.path() / name);
+      const std::string before = testing::record_of(name);
+      restart();
+      m().keys.press(kKeyEnter).type("abc").press(kKeyEnter);
+      const FatalError error = testing::fatal_error_of([] { RunProgramFlow(); });
+      EXPECT_EQ(error.code(), ErrorCode::kWorkFileNameInUse);
+      EXPECT_EQ(upper_ascii(error.file_name()), upper_ascii(name));
+      EXPECT_EQ(testing::record_of(name), before);
+      EXPECT_FALSE(std::filesystem::exists("ABC.HTM"));
+      EXPECT_FALSE(m().keys.exhausted()) << "the dialogue went on";
+      expect_banner();
+      std::filesystem::remove_all(name);
+      std::filesystem::remove_all("elsewhere");
+    }
+  }
+}
+
+// Turns the listed file into a FIFO while the pick list is up.
+class FifoWhileListed : public ScreenListener {
+ public:
+  explicit FifoWhileListed(TextScreen& screen) : screen_(screen) { screen_.set_listener(this); }
+  ~FifoWhileListed() override { screen_.set_listener(nullptr); }
+  void screen_written() override {
+    if (done_ || screen_.char_at(0, 4) != 0xDA || screen_.char_at(16, 4) != 0xBF) return;
+    done_ = true;
+    std::filesystem::remove("BOOKMARK.HTM");
+    ::mkfifo("BOOKMARK.HTM", 0644);
+  }
+
+ private:
+  TextScreen& screen_;
+  bool done_ = false;
+};
+
+TEST_F(ProgramFlow, APickedNameThatIsNoLongerAFileIsAnErrorAtOnce) {
+  FifoWhileListed fifo(m().screen);
+  m().keys.press(kKeyEnter).type("abc").press(kKeyEnter);
+  const FatalError error = testing::fatal_error_of([] { RunProgramFlow(); });
+  EXPECT_EQ(error.code(), ErrorCode::kNotAFile);
+  EXPECT_EQ(error.file_name(), "BOOKMARK.HTM");
+  EXPECT_FALSE(m().keys.exhausted()) << "the name field was not reached";
+}
+
+// The outputs that are no file are refused after the name, before any pass,
+// the same way as in batch mode; the run leaves no work file.
+TEST_F(ProgramFlow, OutputsThatAreNoFileAreRefusedUntouched) {
+  struct Case {
+    testing::Thing thing;
+    ErrorCode error;
+  };
+  const Case cases[] = {
+      {testing::Thing::kDanglingLink, ErrorCode::kDanglingLink},
+      {testing::Thing::kFifo, ErrorCode::kNotAFile},
+      {testing::Thing::kDirectory, ErrorCode::kPermissionDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::thing_name(c.thing));
+    testing::make_thing(c.thing, dir_.path() / "OUT.HTM");
+    const std::string before = testing::record_of("OUT.HTM");
+    restart();
+    m().keys.press(kKeyEnter).type("out").press(kKeyEnter);
+    const FatalError error = testing::fatal_error_of([] { RunProgramFlow(); });
+    EXPECT_EQ(error.code(), c.error);
+    EXPECT_EQ(error.file_name(), "OUT.HTM");
+    EXPECT_TRUE(m().keys.exhausted()) << "no question was asked";
+    EXPECT_EQ(testing::record_of("OUT.HTM"), before);
+    EXPECT_FALSE(std::filesystem::exists(kTemporaryFile));
+    std::filesystem::remove_all("OUT.HTM");
+    std::filesystem::remove_all("elsewhere");
+  }
 }
 
 }  // namespace

@@ -346,5 +346,25 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.in_name_field ? "_in_the_name_field" : "_in_the_pick_list");
     });
 
+// A link under the work file's name, as someone else could leave it: the run
+// stops with a report naming the file, and the file the link points at stays.
+TEST_F(ProgramInTmux, ALinkedWorkFileStopsTheRunAndItsTargetStays) {
+  const auto precious = dir_.path() / "elsewhere" / "precious.txt";
+  std::filesystem::create_directory(precious.parent_path());
+  write_file(precious, "precious bytes");
+  std::filesystem::create_symlink(precious, dir_.path() / "kalvent.$$$");
+  start_program();
+  EXPECT_EQ(status(), "2");
+  // The report right below the banner, the only picture so far.
+  const TerminalModel model = after_the_end();
+  EXPECT_TRUE(row_starts_with(model, 1, kBannerTop)) << pane_->capture();
+  EXPECT_TRUE(row_starts_with(model, 5, "kalvent: ")) << pane_->capture();
+  EXPECT_NE(pane_->capture().find("move the file away: 'kalvent.$$$'"), std::string::npos)
+      << pane_->capture();
+  EXPECT_EQ(read_file(precious), "precious bytes");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "kalvent.$$$"));
+  expect_modes_restored();
+}
+
 }  // namespace
 }  // namespace kalvent::testing

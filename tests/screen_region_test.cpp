@@ -11,6 +11,7 @@
 #include "platform/headless.h"
 #include "platform/text_screen.h"
 #include "tests/in_child.h"
+#include "tests/standing_things.h"
 #include "tests/temp_dir.h"
 
 namespace kalvent::toolkit {
@@ -127,10 +128,26 @@ TEST_F(FileHasContentTest, MissingFileIsZeroAndLeavesNoFile) {
   EXPECT_TRUE(DirectoryIsEmpty());
 }
 
-TEST_F(FileHasContentTest, EmptyFileIsZeroAndDeleted) {
+TEST_F(FileHasContentTest, EmptyFileIsZeroAndStays) {
   testing::write_file(dir_.path() / "OUT.HTM", "");
   EXPECT_EQ(FileHasContent("OUT.HTM"), 0);
-  EXPECT_TRUE(DirectoryIsEmpty());
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "OUT.HTM"));
+}
+
+// The question only looks: whatever stands under the name stays as it was,
+// and nothing is made where a link points.
+TEST_F(FileHasContentTest, OnlyLooksAtWhatStandsUnderTheName) {
+  for (const testing::Thing thing : testing::kEveryThing) {
+    SCOPED_TRACE(testing::thing_name(thing));
+    const auto path = dir_.path() / "OUT.HTM";
+    testing::make_thing(thing, path);
+    const std::string before = testing::record_of(path);
+    const bool content = thing == testing::Thing::kFile || thing == testing::Thing::kLinkToFile;
+    EXPECT_EQ(FileHasContent("out.htm"), content ? 1 : 0);
+    EXPECT_EQ(testing::record_of(path), before);
+    std::filesystem::remove_all(path);
+    std::filesystem::remove_all(dir_.path() / "elsewhere");
+  }
 }
 
 TEST_F(FileHasContentTest, FileWithContentIsOneAndUnchanged) {
@@ -152,8 +169,7 @@ TEST_F(FileHasContentTest, OneByteIsContent) {
   EXPECT_EQ(testing::read_file(dir_.path() / "ONE.HTM"), "a");
 }
 
-// Files that may not be written are opened for reading only: one with content
-// is left as it is, an empty one is still deleted (its directory is writable).
+// Files that may not be written are looked at the same way, and both stay.
 TEST_F(FileHasContentTest, ReadOnlyFilesAsAnOrdinaryUser) {
   testing::write_file(dir_.path() / "RO.HTM", "content");
   testing::write_file(dir_.path() / "EMPTY.HTM", "");
@@ -172,7 +188,7 @@ TEST_F(FileHasContentTest, ReadOnlyFilesAsAnOrdinaryUser) {
                                                });
   EXPECT_EQ(report, "");
   EXPECT_EQ(testing::read_file(dir_.path() / "RO.HTM"), "content");
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "EMPTY.HTM"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "EMPTY.HTM"));
 }
 
 TEST_F(FileHasContentTest, FileInASubdirectoryByDosPath) {

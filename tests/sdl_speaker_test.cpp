@@ -1,10 +1,10 @@
-#include "platform/sdl_speaker.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/sdl/speaker.h"
 
 namespace kalvent::platform {
 namespace {

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "fatal_error_of.h"
+#include "in_child.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/text_screen.h"
 #include "remover/tag_pass.h"
-#include "fatal_error_of.h"
+#include "standing_things.h"
 #include "strip_reference.h"
 #include "temp_dir.h"
 
@@ -195,11 +198,86 @@ TEST_F(StripTags, CountsTheTagsItCleaned) {
   EXPECT_EQ(counts.heading_tags, 2);
 }
 
-TEST_F(StripTags, OldContentOfOutputAndStaleTemporaryFileIsGone) {
+TEST_F(StripTags, OldContentOfOutputIsGone) {
   write_file("OUT.HTM", std::string(50000, 'o'));
-  write_file(std::string(kTemporaryFile), std::string(50000, 't'));
   EXPECT_EQ(clean("<H3 A>x"), "<H3>x");
   EXPECT_FALSE(std::filesystem::exists(kTemporaryFile));
+}
+
+// Whatever stands under the work file's name (a file left by a killed run,
+// a user's own, a link to somewhere else) is neither written nor deleted.
+TEST_F(StripTags, AnythingUnderTheWorkFileNameStopsThePassesUntouched) {
+  write_file("IN.HTM", kExampleInput);
+  write_file("OUT.HTM", "old output");
+  for (const char* name : {"kalvent.$$$", "KALVENT.$$$"}) {
+    for (const testing::Thing thing : testing::kEveryThing) {
+      SCOPED_TRACE(std::string(name) + " as " + testing::thing_name(thing));
+      testing::make_thing(thing, std::filesystem::current_path() / name);
+      const std::string before = testing::record_of(name);
+      const auto error = testing::fatal_error_of([] { StripTagAttributes("IN.HTM", "OUT.HTM"); });
+      EXPECT_EQ(error.code(), platform::ErrorCode::kWorkFileNameInUse);
+      EXPECT_EQ(error.file_name(), kTemporaryFile);
+      EXPECT_EQ(testing::record_of(name), before);
+      EXPECT_EQ(read_file("OUT.HTM"), "old output");
+      std::filesystem::remove_all(name);
+      std::filesystem::remove_all("elsewhere");
+    }
+  }
+}
+
+// After a failure once the work file was made, it is gone too; so is any
+// staging file, and the old output stays.
+TEST_F(StripTags, NoWorkFileIsLeftAfterAFailure) {
+  write_file("IN.HTM", kExampleInput);
+  write_file("OLD.HTM", "old output");
+  std::filesystem::create_directory("ADIR.HTM");
+  ::mkfifo("PIPE.HTM", 0644);
+  struct Case {
+    const char* output;
+    platform::ErrorCode error;
+  };
+  const Case cases[] = {
+      {"NODIR\\OUT.HTM", platform::ErrorCode::kPathNotFound},
+      {"ADIR.HTM", platform::ErrorCode::kPermissionDenied},
+      {"PIPE.HTM", platform::ErrorCode::kNotAFile},
+  };
+  const auto names_here = [] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = names_here();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const auto error = testing::fatal_error_of([&] { StripTagAttributes("IN.HTM", c.output); });
+    EXPECT_EQ(error.code(), c.error);
+    EXPECT_EQ(names_here(), before);
+  }
+  // A pass that fails half way, at the size limit.
+  const std::string big = [] {
+    std::string text;
+    while (text.size() < 300000) text += kExampleInput;
+    return text;
+  }();
+  write_file("BIG.HTM", big);
+  const std::vector<std::string> with_big = names_here();
+  const std::string report = testing::in_child(
+      [] { testing::limit_file_size(200000); },
+      [] {
+        try {
+          StripTagAttributes("BIG.HTM", "OLD.HTM");
+        } catch (const platform::FatalError& error) {
+          return error.code() == platform::ErrorCode::kDiskFull ? std::string()
+                                                                : std::string(error.what());
+        }
+        return std::string("no failure");
+      });
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(names_here(), with_big);
+  EXPECT_EQ(read_file("OLD.HTM"), "old output");
 }
 
 TEST_F(StripTags, OutputNamedLikeInputReplacesIt) {

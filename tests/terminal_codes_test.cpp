@@ -1,7 +1,5 @@
 // The control strings the display sends: padding marks of the terminfo
 // entries never reach the terminal, under every terminal type in use.
-#include "platform/terminal_codes.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/codes.h"
 #include "platform/text_screen.h"
 #include "terminal_types.h"
 

@@ -1,14 +1,13 @@
 // Where the terminal's cursor goes when the screen is left: below the last
 // picture, so the shell goes on under it and nothing of it scrolls away.
-#include "platform/terminal_display.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "platform/colours.h"
-#include "platform/terminal_codes.h"
+#include "platform/terminal/codes.h"
+#include "platform/terminal/display.h"
 #include "platform/text_screen.h"
 #include "terminal_model.h"
 

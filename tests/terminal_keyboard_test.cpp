@@ -1,7 +1,5 @@
 // The terminal keyboard and display over a socket pair standing in for the
 // terminal: keys written at one end, frames read back there.
-#include "platform/terminal_keyboard.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -12,9 +10,10 @@
 #include <string>
 
 #include "platform/keys.h"
-#include "platform/terminal_codes.h"
-#include "platform/terminal_display.h"
-#include "platform/terminal_signals.h"
+#include "platform/terminal/codes.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/signals.h"
 #include "platform/text_screen.h"
 
 namespace kalvent::platform {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepage/cp437.h"
 #include "platform/colours.h"
-#include "platform/cp437.h"
-#include "platform/terminal_codes.h"
+#include "platform/terminal/codes.h"
 #include "platform/text_screen.h"
 
 namespace kalvent::testing {

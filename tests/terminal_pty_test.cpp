@@ -16,10 +16,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/codepage/cp437.h"
 #include "platform/colours.h"
-#include "platform/cp437.h"
 #include "platform/fatal_error.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/session.h"
 #include "platform/text_screen.h"
 #include "programs/terminal_demo_picture.h"
 #include "temp_dir.h"

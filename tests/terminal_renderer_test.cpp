@@ -1,12 +1,11 @@
-#include "platform/terminal_renderer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/codepage/cp437.h"
 #include "platform/colours.h"
-#include "platform/cp437.h"
-#include "platform/terminal_codes.h"
+#include "platform/terminal/codes.h"
+#include "platform/terminal/renderer.h"
 #include "platform/text_screen.h"
 #include "terminal_model.h"
 

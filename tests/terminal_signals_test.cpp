@@ -1,13 +1,13 @@
 // The wake-up pipe of the terminal signals: every resize and every return
 // from a stop reaches the display once, however they fall.
-#include "platform/terminal_signals.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <vector>
+
+#include "platform/terminal/signals.h"
 
 namespace kalvent::platform {
 namespace {

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/codepage/cp437.h"
 #include "platform/colours.h"
-#include "platform/cp437.h"
 #include "platform/text_screen.h"
 #include "programs/terminal_demo_picture.h"
 #include "run_process.h"

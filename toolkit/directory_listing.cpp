@@ -2,8 +2,9 @@
 
 #include <limits>
 
-#include "platform/command_interpreter.h"
-#include "platform/files.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/dos/files.h"
+#include "platform/dos/work_file.h"
 
 namespace kalvent::toolkit {
 
@@ -18,6 +19,14 @@ std::string_view columns(std::string_view line, std::size_t first, std::size_t l
 std::string_view without_trailing_spaces(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
+}
+
+bool could_be_a_path(std::string_view text) {
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '/' || c == ':' || code < 32 || code == 127) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -36,6 +45,7 @@ std::optional<std::string> name_from_listing_line(std::string_view line) {
   const std::string_view extension = without_trailing_spaces(columns(line, 10, 3));
   if (line.empty() || line.front() == ' ' || name.empty()) return std::nullopt;
   if (columns(line, 14, 5) == "<DIR>") return std::nullopt;
+  if (could_be_a_path(name) || could_be_a_path(extension)) return std::nullopt;
   std::string result(name);
   if (!extension.empty()) {
     result += '.';
@@ -46,8 +56,9 @@ std::optional<std::string> name_from_listing_line(std::string_view line) {
 
 void ListFiles(std::string_view path, std::string_view mask, std::vector<std::string>& names,
                std::int16_t& count) {
-  platform::run_command(listing_command_line(path, mask));
-  platform::TextReader listing(kListingFile);
+  platform::WorkFile listing_file(kListingFile);
+  platform::run_command(listing_command_line(path, mask), &listing_file);
+  platform::TextReader listing(listing_file);
   std::int16_t stored = 0;
   while (stored < std::numeric_limits<std::int16_t>::max() && !listing.at_end()) {
     const std::optional<std::string> name = name_from_listing_line(listing.read_line());
@@ -59,7 +70,7 @@ void ListFiles(std::string_view path, std::string_view mask, std::vector<std::st
   }
   count = stored;
   listing.close();
-  platform::delete_file(kListingFile);
+  listing_file.remove();
 }
 
 }  // namespace kalvent::toolkit

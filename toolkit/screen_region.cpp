@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/dos/files.h"
 #include "platform/machine.h"
 #include "toolkit/rounding.h"
 
@@ -24,16 +24,7 @@ void ClearRegion(float left, float top, float right, float bottom) {
 }
 
 std::int16_t FileHasContent(std::string_view name) {
-  if (name.empty()) return 0;
-  // Opening creates a missing file, so an empty result must delete it again.
-  platform::ByteFile file(name);
-  const std::int64_t length = file.length();
-  file.close();
-  if (length == 0) {
-    platform::delete_file(name);
-    return 0;
-  }
-  return 1;
+  return platform::content_length(name) > 0 ? 1 : 0;
 }
 
 }  // namespace kalvent::toolkit

@@ -10,8 +10,9 @@ namespace kalvent::toolkit {
 // the current colour, and leaves the cursor at column 1 of row bottom + 1.
 void ClearRegion(float left, float top, float right, float bottom);
 
-// 1 when the named file exists and holds at least one byte, 0 otherwise.
-// Leaves no empty file of that name behind.
+// 1 when the named file exists and holds at least one byte, 0 otherwise
+// (a missing name, an empty file, a directory, a FIFO, a link to nothing).
+// It only looks: nothing is opened, created or deleted.
 std::int16_t FileHasContent(std::string_view name);
 
 }  // namespace kalvent::toolkit

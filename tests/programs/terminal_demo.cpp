@@ -15,7 +15,7 @@
 #include "platform/fatal_error.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/session.h"
 #include "terminal_demo_picture.h"
 
 namespace {

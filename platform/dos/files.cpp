@@ -1,0 +1,196 @@
+#include "platform/dos/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <optional>
+
+#include "platform/dos/name_lookup.h"
+#include "platform/dos/names.h"
+#include "platform/dos/work_file.h"
+#include "platform/fatal_error.h"
+#include "platform/file_descriptor.h"
+
+namespace kalvent::platform {
+
+namespace {
+
+void check_position(std::int64_t position, std::size_t count, std::string_view name) {
+  if (position < 1 ||
+      static_cast<std::uint64_t>(position - 1) >
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - count) {
+    fail(ErrorCode::kBadRecordNumber, name);
+  }
+}
+
+// Byte access needs a file: a directory is refused as DOS refused it, and a
+// FIFO or a device at once. They are opened with O_NONBLOCK, so that the
+// open itself never waits for a writer; a file does not need it.
+void require_regular_file(const FileDescriptor& file, std::string_view name) {
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) fail_errno(errno, name);
+  if (S_ISDIR(status.st_mode)) fail(ErrorCode::kPermissionDenied, name);
+  if (!S_ISREG(status.st_mode)) fail(ErrorCode::kNotAFile, name);
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) fail_errno(errno, name);
+}
+
+constexpr int kNeverWaiting = O_NONBLOCK | O_NOCTTY;
+
+bool writing_refused(int error) { return error == EACCES || error == EROFS || error == EPERM; }
+
+FileDescriptor open_byte_file(std::string_view dos_name, ByteFile::Access access, bool& read_only) {
+  if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
+  const std::string host_path = resolve_dos_name(dos_name).string();
+  read_only = access == ByteFile::Access::kReadOnly;
+  if (read_only) {
+    FileDescriptor file = open_retrying(host_path, kNeverWaiting | O_RDONLY);
+    if (!file) fail_errno(errno, dos_name);
+    require_regular_file(file, dos_name);
+    return file;
+  }
+  FileDescriptor file = open_retrying(host_path, kNeverWaiting | O_RDWR | O_CREAT, 0666);
+  if (!file && writing_refused(errno)) {
+    const int refusal = errno;
+    file = open_retrying(host_path, kNeverWaiting | O_RDONLY);
+    // A missing file that may not be created reports why it may not.
+    if (!file) fail_errno(errno == ENOENT ? refusal : errno, dos_name);
+    read_only = true;
+  }
+  if (!file) {
+    if (errno == ENOENT) fail(ErrorCode::kPathNotFound, dos_name);
+    if (errno == EISDIR) fail(ErrorCode::kPermissionDenied, dos_name);
+    fail_errno(errno, dos_name);
+  }
+  require_regular_file(file, dos_name);
+  return file;
+}
+
+}  // namespace
+
+// --- ByteFile ---
+
+ByteFile::ByteFile(std::string_view dos_name) : ByteFile(dos_name, Access::kReadWrite) {}
+
+ByteFile::ByteFile(std::string_view dos_name, Access access) : name_(dos_name) {
+  file_ = open_byte_file(dos_name, access, read_only_);
+}
+
+ByteFile::ByteFile(const WorkFile& file) : name_(file.name()), file_(file.duplicate()) {}
+
+std::string ByteFile::read(std::int64_t position, std::size_t count) {
+  check_position(position, count, name_);
+  // Only the bytes that exist are read, so a large count past the end costs nothing.
+  const std::int64_t available = std::max<std::int64_t>(0, length() - (position - 1));
+  std::string bytes(std::min<std::uint64_t>(count, static_cast<std::uint64_t>(available)), '\0');
+  bytes.resize(read_into(position, bytes));
+  return bytes;
+}
+
+std::string ByteFile::read(std::size_t count) { return read(position_, count); }
+
+std::size_t ByteFile::read_into(std::int64_t position, std::span<char> buffer) {
+  check_position(position, buffer.size(), name_);
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = ::pread(file_.get(), buffer.data() + done, buffer.size() - done,
+                              static_cast<off_t>(position - 1) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail_errno(errno, name_);
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  position_ = position + static_cast<std::int64_t>(done);
+  return done;
+}
+
+void ByteFile::write(std::int64_t position, std::string_view bytes) {
+  check_position(position, bytes.size(), name_);
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
+  if (read_only_) fail(ErrorCode::kPermissionDenied, name_);
+  if (const int error = write_all_at(file_.get(), bytes, static_cast<off_t>(position - 1))) {
+    fail_errno(error, name_);
+  }
+  position_ = position + static_cast<std::int64_t>(bytes.size());
+}
+
+void ByteFile::write(std::string_view bytes) { write(position_, bytes); }
+
+void ByteFile::seek(std::int64_t position) {
+  check_position(position, 0, name_);
+  position_ = position;
+}
+
+std::int64_t ByteFile::length() const {
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
+  struct stat status {};
+  if (::fstat(file_.get(), &status) != 0) fail_errno(errno, name_);
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+void ByteFile::close() {
+  if (!file_.close()) fail_errno(errno, name_);
+}
+
+// --- files by name ---
+
+bool file_exists(std::string_view dos_name) {
+  if (dos_name.empty()) return false;
+  const DosNameLookup lookup = look_up_dos_name(dos_name);
+  if (lookup.outcome == DosNameLookup::Outcome::kAmbiguous) return true;
+  if (lookup.outcome != DosNameLookup::Outcome::kFound) return false;
+  struct stat status {};
+  return ::stat(lookup.host_path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+namespace {
+
+// The regular file under the name, through links; nothing for anything else.
+std::optional<struct stat> regular_file_status(std::string_view dos_name) {
+  if (dos_name.empty()) return std::nullopt;
+  const DosNameLookup lookup = look_up_dos_name(dos_name);
+  if (lookup.outcome != DosNameLookup::Outcome::kFound) return std::nullopt;
+  struct stat status {};
+  if (::stat(lookup.host_path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+}  // namespace
+
+bool names_regular_file(std::string_view dos_name) {
+  return regular_file_status(dos_name).has_value();
+}
+
+std::int64_t content_length(std::string_view dos_name) {
+  const std::optional<struct stat> status = regular_file_status(dos_name);
+  return status ? static_cast<std::int64_t>(status->st_size) : 0;
+}
+
+void delete_file(std::string_view dos_name) {
+  if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
+  const DosNameLookup lookup = look_up_dos_name(dos_name);
+  switch (lookup.outcome) {
+    case DosNameLookup::Outcome::kMissingDirectory:
+      fail(ErrorCode::kPathNotFound, dos_name);
+    case DosNameLookup::Outcome::kAmbiguous:
+      fail(ErrorCode::kBadFileName, dos_name);
+    case DosNameLookup::Outcome::kNew:
+      fail(ErrorCode::kFileNotFound, dos_name);
+    case DosNameLookup::Outcome::kFound:
+      break;
+  }
+  if (::unlink(lookup.host_path.c_str()) != 0) {
+    // unlink() of a directory reports EISDIR; DOS refused access.
+    if (errno == EISDIR) fail(ErrorCode::kPermissionDenied, dos_name);
+    fail_errno(errno, dos_name);
+  }
+}
+
+}  // namespace kalvent::platform

@@ -1,0 +1,172 @@
+// Files as the old system saw them: byte access at positions counted from 1,
+// text files read line by line or item by item. Names are DOS names. Every
+// failure is a fatal error (fatal_error.h); files close on every path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/file_descriptor.h"
+
+namespace kalvent::platform {
+
+class WorkFile;
+
+// Byte access. Opening creates a missing file with length 0 and falls back
+// to reading only when writing is refused.
+class ByteFile {
+ public:
+  explicit ByteFile(std::string_view dos_name);
+  enum class Access { kReadWrite, kReadOnly };
+  // kReadOnly opens an existing file for reading only: a missing one is
+  // "File not found", and nothing is created.
+  ByteFile(std::string_view dos_name, Access access);
+  // The work file's bytes, read and written through its descriptor.
+  explicit ByteFile(const WorkFile& file);
+  ByteFile(ByteFile&& other) noexcept = default;
+  ByteFile& operator=(ByteFile&& other) noexcept = default;
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+
+  // A read past the end returns only the bytes that exist. Positions below 1
+  // fail with "Bad record number".
+  std::string read(std::int64_t position, std::size_t count);
+  std::string read(std::size_t count);
+  // Fills as much of the buffer as the file has from the position; returns the count.
+  std::size_t read_into(std::int64_t position, std::span<char> buffer);
+  void write(std::int64_t position, std::string_view bytes);
+  void write(std::string_view bytes);
+
+  // The position the next read or write at the current position uses.
+  std::int64_t position() const { return position_; }
+  void seek(std::int64_t position);
+  std::int64_t length() const;
+  bool read_only() const { return read_only_; }
+  const std::string& name() const { return name_; }
+  void close();
+
+ private:
+  std::string name_;
+  FileDescriptor file_;
+  std::int64_t position_ = 1;
+  bool read_only_ = false;
+};
+
+// Where bytes written one piece after another go.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(std::span<const char> bytes) = 0;
+  void write(std::string_view bytes) { write(std::span<const char>(bytes.data(), bytes.size())); }
+  // Texts would otherwise convert to both a span and a string_view.
+  void write(const std::string& bytes) { write(std::string_view(bytes)); }
+  void write(const char* text) { write(std::string_view(text)); }
+};
+
+// Buffered writes at a descriptor's position; the descriptor stays the
+// caller's. Failures name the file.
+class FileWriter final : public ByteSink {
+ public:
+  FileWriter(int fd, std::string_view name);
+  explicit FileWriter(const WorkFile& file);
+  using ByteSink::write;
+  void write(std::span<const char> bytes) override;
+  void flush();
+  // Later bytes go to another descriptor; the buffer must be flushed first.
+  void retarget(int fd) { fd_ = fd; }
+
+ private:
+  void write_now(std::string_view bytes);
+
+  int fd_;
+  std::string name_;
+  std::string buffer_;
+};
+
+// A file written from its start as a new, empty file. The bytes go to a
+// staging file in the target's directory, which replaces the target whole at
+// commit(); without a commit the target is left as it was.
+class NewFile final : public ByteSink {
+ public:
+  // Where the bytes wait for the commit. kUnnamed: a file without a name
+  // (O_TMPFILE), so that a process killed while writing leaves nothing
+  // behind; a file system that cannot make one gets a hidden file instead.
+  // kHidden: always the hidden file (".kalvent-XXXXXX"), removed unless the
+  // process dies first.
+  enum class Staging { kUnnamed, kHidden };
+  explicit NewFile(std::string_view dos_name);
+  NewFile(std::string_view dos_name, Staging staging);
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile();
+
+  using ByteSink::write;
+  void write(std::span<const char> bytes) override;
+  void commit();
+  // The host directory the new file goes into (a link's target's).
+  const std::string& directory() const { return directory_; }
+
+ private:
+  void open_hidden();
+  // Gives the unnamed staging file a hidden name beside the target.
+  void name_unnamed();
+  void move_to_hidden();
+
+  std::string name_;
+  std::string target_path_;
+  std::string directory_;
+  // The staging file's name; empty while it has none.
+  std::string staging_path_;
+  FileDescriptor file_;
+  FileWriter writer_;
+  // What the new file takes over from the target it replaces.
+  std::uint32_t mode_ = 0;
+  bool replaces_existing_ = false;
+  std::uint32_t owner_ = 0;
+  std::uint32_t group_ = 0;
+};
+
+// A text file read line by line (lines end in LF or CR LF) or item by item
+// (numbers and texts separated by commas, blanks or line ends).
+class TextReader {
+ public:
+  explicit TextReader(std::string_view dos_name);  // "File not found" when missing
+  // The work file's text from its start, through its descriptor.
+  explicit TextReader(const WorkFile& file);
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  bool at_end();
+  // "Input past end of file" when at the end.
+  std::string read_line();
+  // A text item, quotes removed when it was quoted.
+  std::string read_item();
+  double read_number();
+  void close();
+
+ private:
+  int peek();
+  int get();
+  void fill();
+  void skip_to_item();
+  void skip_separator();
+
+  std::string name_;
+  FileDescriptor file_;
+  std::string buffer_;
+  std::size_t next_ = 0;
+  bool eof_ = false;
+};
+
+bool file_exists(std::string_view dos_name);
+// True when the name is a regular file, through links.
+bool names_regular_file(std::string_view dos_name);
+// The length of the file under the name, through links; 0 for a missing
+// name, a directory, a FIFO or a device. It only looks: nothing is opened.
+std::int64_t content_length(std::string_view dos_name);
+void delete_file(std::string_view dos_name);  // "File not found" when missing
+
+}  // namespace kalvent::platform

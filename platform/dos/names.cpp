@@ -1,0 +1,367 @@
+#include "platform/dos/names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <unordered_set>
+
+#include "platform/codepage/ascii_case.h"
+#include "platform/codepage/cp437.h"
+#include "platform/dos/name_lookup.h"
+#include "platform/fatal_error.h"
+
+namespace kalvent::platform {
+
+namespace {
+
+constexpr std::size_t kBaseLength = 8;
+constexpr std::size_t kExtensionLength = 3;
+constexpr std::size_t kAliasStemLength = 6;
+
+// The characters DOS allows in a short name besides letters and digits.
+bool is_short_name_char(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+bool has_high_bytes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+// The host names of a directory without "." and "..", in the directory's
+// own order. The error is set when the directory cannot be read.
+std::vector<std::string> read_host_names(const std::filesystem::path& directory, int& error) {
+  std::vector<std::string> names;
+  error = 0;
+  const std::unique_ptr<DIR, DirectoryCloser> handle(::opendir(directory.c_str()));
+  if (!handle) {
+    error = errno;
+    return names;
+  }
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(handle.get());
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+std::string first_short_name_chars(std::string_view text, std::size_t count) {
+  std::string result;
+  for (const char c : text) {
+    if (result.size() == count) break;
+    if (is_short_name_char(c)) result += upper_ascii(c);
+  }
+  return result;
+}
+
+std::string alias_text(std::string_view stem, int number, std::string_view extension) {
+  const std::string tail = "~" + std::to_string(number);
+  std::string alias(stem.substr(0, std::min(stem.size(), kBaseLength - tail.size())));
+  alias += tail;
+  if (!extension.empty()) {
+    alias += '.';
+    alias += extension;
+  }
+  return alias;
+}
+
+// Aliases as DOS drives show long names: BOOKMA~1.HTM. The number counts
+// among names with the same stem and extension, skipping any name in use.
+class AliasMaker {
+ public:
+  explicit AliasMaker(std::unordered_set<std::string>& used) : used_(used) {}
+
+  std::string alias_for(std::string_view host_name) {
+    std::string_view rest = host_name;
+    while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
+    const std::size_t dot = rest.rfind('.');
+    const std::string_view base = dot == std::string_view::npos ? rest : rest.substr(0, dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
+    std::string stem = first_short_name_chars(base, kAliasStemLength);
+    if (stem.empty()) stem = "_";
+    const std::string short_extension = first_short_name_chars(extension, kExtensionLength);
+
+    int& number = numbers_[stem + '.' + short_extension];
+    while (true) {
+      ++number;
+      std::string alias = alias_text(stem, number, short_extension);
+      if (used_.insert(alias).second) return alias;
+    }
+  }
+
+ private:
+  std::unordered_set<std::string>& used_;
+  std::map<std::string, int> numbers_;
+};
+
+enum class PartMatch { kFound, kNone, kAmbiguous };
+
+struct PartResult {
+  PartMatch match = PartMatch::kNone;
+  std::string host_name;
+};
+
+std::filesystem::path joined(const std::filesystem::path& directory, std::string_view name) {
+  return directory.empty() ? std::filesystem::path(name) : directory / name;
+}
+
+// One part of a DOS name inside a host directory ("" for the current one).
+PartResult match_part(const std::filesystem::path& directory, std::string_view part) {
+  if (entry_exists(joined(directory, part))) return {PartMatch::kFound, std::string(part)};
+  // Names typed on the DOS side are CP437; host names are UTF-8.
+  const std::string wanted = has_high_bytes(part) ? cp437_to_utf8(part) : std::string(part);
+  if (wanted != part && entry_exists(joined(directory, wanted))) {
+    return {PartMatch::kFound, wanted};
+  }
+
+  int error = 0;
+  std::vector<std::string> names =
+      read_host_names(directory.empty() ? std::filesystem::path(".") : directory, error);
+  std::size_t matches = 0;
+  const std::string* match = nullptr;
+  for (const std::string& name : names) {
+    if (equal_ignoring_case(name, wanted)) {
+      ++matches;
+      match = &name;
+    }
+  }
+  if (matches == 1) return {PartMatch::kFound, *match};
+
+  // The DOS names of the directory matter only for an alias (which fits 8.3
+  // and has a "~") and for a short name that several host names give in
+  // different cases; a new file's name spares the work.
+  if (fits_8_3(part) && (matches > 1 || part.find('~') != std::string_view::npos)) {
+    std::sort(names.begin(), names.end());
+    const std::string dos_name = upper_ascii(part);
+    const std::vector<std::string> dos_names = dos_names_of(names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (dos_names[i] == dos_name) return {PartMatch::kFound, names[i]};
+    }
+  }
+  if (matches > 1) return {PartMatch::kAmbiguous, wanted};
+  return {PartMatch::kNone, wanted};
+}
+
+std::filesystem::file_time_type file_time(const timespec& time) {
+  const auto since_epoch =
+      std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+  const std::chrono::sys_time<std::chrono::nanoseconds> system_time(since_epoch);
+  return std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(
+      std::chrono::file_clock::from_sys(system_time));
+}
+
+DirectoryEntry entry_for(const std::filesystem::path& path, std::string host_name,
+                         std::string dos_name) {
+  DirectoryEntry entry;
+  entry.host_name = std::move(host_name);
+  entry.dos_name = std::move(dos_name);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 && ::lstat(path.c_str(), &status) != 0) {
+    entry.is_file = false;
+    return entry;
+  }
+  entry.is_directory = S_ISDIR(status.st_mode);
+  entry.is_file = S_ISREG(status.st_mode);
+  entry.size = entry.is_directory ? 0 : static_cast<std::uintmax_t>(status.st_size);
+  entry.modified = file_time(status.st_mtim);
+  return entry;
+}
+
+}  // namespace
+
+bool is_host_directory(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool fits_8_3(std::string_view host_name) {
+  const std::size_t dot = host_name.find('.');
+  const std::string_view base = host_name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
+  if (base.empty() || base.size() > kBaseLength) return false;
+  if (dot != std::string_view::npos && (extension.empty() || extension.size() > kExtensionLength)) {
+    return false;
+  }
+  return std::all_of(base.begin(), base.end(), is_short_name_char) &&
+         std::all_of(extension.begin(), extension.end(), is_short_name_char);
+}
+
+std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_host_names) {
+  std::vector<std::string> dos_names(sorted_host_names.size());
+  std::unordered_set<std::string> used;
+  std::vector<std::size_t> visible_long_names;
+  std::vector<std::size_t> hidden_long_names;
+  for (std::size_t i = 0; i < sorted_host_names.size(); ++i) {
+    const std::string& name = sorted_host_names[i];
+    if (name == "." || name == "..") {
+      dos_names[i] = name;
+      continue;
+    }
+    // Of two 8.3 names that differ only in case, the first keeps the name.
+    if (fits_8_3(name)) {
+      std::string upper = upper_ascii(name);
+      if (used.insert(upper).second) {
+        dos_names[i] = std::move(upper);
+        continue;
+      }
+    }
+    (name.front() == '.' ? hidden_long_names : visible_long_names).push_back(i);
+  }
+  // Hidden host files take their aliases last, so that they never shift the
+  // aliases of the names a listing shows.
+  AliasMaker aliases(used);
+  for (const std::size_t i : visible_long_names) {
+    dos_names[i] = aliases.alias_for(sorted_host_names[i]);
+  }
+  for (const std::size_t i : hidden_long_names) {
+    dos_names[i] = aliases.alias_for(sorted_host_names[i]);
+  }
+  return dos_names;
+}
+
+DosNameLookup look_up_dos_name(std::string_view dos_name) {
+  dos_name = without_drive(dos_name);
+
+  DosNameLookup lookup;
+  const bool absolute = !dos_name.empty() && is_separator(dos_name.front());
+  std::filesystem::path current = absolute ? "/" : "";
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= dos_name.size()) {
+    std::size_t end = start;
+    while (end < dos_name.size() && !is_separator(dos_name[end])) ++end;
+    if (end > start) parts.push_back(dos_name.substr(start, end - start));
+    start = end + 1;
+  }
+  if (parts.empty()) {
+    lookup.outcome = DosNameLookup::Outcome::kFound;
+    lookup.host_path = absolute ? "/" : ".";
+    return lookup;
+  }
+
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    if (!current.empty() && !is_host_directory(current)) {
+      lookup.outcome = DosNameLookup::Outcome::kMissingDirectory;
+      lookup.host_path = joined(current, parts[i]);
+      return lookup;
+    }
+    if (parts[i] == "." || parts[i] == "..") {
+      current = joined(current, parts[i]);
+      continue;
+    }
+    const PartResult part = match_part(current, parts[i]);
+    current = joined(current, part.host_name);
+    if (part.match == PartMatch::kAmbiguous) {
+      lookup.outcome = DosNameLookup::Outcome::kAmbiguous;
+      lookup.host_path = current;
+      return lookup;
+    }
+    if (part.match == PartMatch::kNone) {
+      lookup.outcome =
+          last ? DosNameLookup::Outcome::kNew : DosNameLookup::Outcome::kMissingDirectory;
+      lookup.host_path = current;
+      return lookup;
+    }
+  }
+  lookup.outcome = DosNameLookup::Outcome::kFound;
+  lookup.host_path = current;
+  return lookup;
+}
+
+std::filesystem::path resolve_dos_name(std::string_view dos_name) {
+  DosNameLookup lookup = look_up_dos_name(dos_name);
+  switch (lookup.outcome) {
+    case DosNameLookup::Outcome::kMissingDirectory:
+      fail(ErrorCode::kPathNotFound, dos_name);
+    // The name does not tell which of the host files is meant.
+    case DosNameLookup::Outcome::kAmbiguous:
+      fail(ErrorCode::kBadFileName, dos_name);
+    case DosNameLookup::Outcome::kFound:
+    case DosNameLookup::Outcome::kNew:
+      break;
+  }
+  return std::move(lookup.host_path);
+}
+
+std::vector<DirectoryEntry> list_dos_directory(const std::filesystem::path& directory) {
+  int error = 0;
+  std::vector<std::string> names = read_host_names(directory, error);
+  if (error != 0)
+    fail(error == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(error), directory.string());
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> dos_names = dos_names_of(names);
+
+  std::vector<DirectoryEntry> entries;
+  entries.reserve(names.size() + 2);
+  entries.push_back(entry_for(directory, ".", "."));
+  entries.push_back(entry_for(directory / "..", "..", ".."));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::filesystem::path path = directory / names[i];
+    entries.push_back(entry_for(path, std::move(names[i]), dos_names[i]));
+  }
+  return entries;
+}
+
+namespace {
+
+// A name or mask as DOS compares them: 8 base and 3 extension places, padded
+// with blanks; "*" fills the rest of its field with "?".
+std::string padded_field(std::string_view text, std::size_t width) {
+  std::string field;
+  for (const char c : text) {
+    if (field.size() == width) break;
+    if (c == '*') {
+      field.append(width - field.size(), '?');
+      break;
+    }
+    field += upper_ascii(c);
+  }
+  field.append(width - field.size(), ' ');
+  return field;
+}
+
+std::string comparison_form(std::string_view name, bool split_at_last_dot) {
+  const std::size_t dot = split_at_last_dot ? name.rfind('.') : name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  return padded_field(base, kBaseLength) + padded_field(extension, kExtensionLength);
+}
+
+}  // namespace
+
+bool matches_dos_mask(std::string_view dos_name, std::string_view mask) {
+  const std::string name_form = comparison_form(dos_name, true);
+  const std::string mask_form = comparison_form(mask, false);
+  for (std::size_t i = 0; i < name_form.size(); ++i) {
+    if (mask_form[i] != '?' && mask_form[i] != name_form[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace kalvent::platform

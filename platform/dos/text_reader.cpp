@@ -1,0 +1,169 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+#include "platform/codepage/char_classes.h"
+#include "platform/dos/files.h"
+#include "platform/dos/names.h"
+#include "platform/dos/work_file.h"
+#include "platform/fatal_error.h"
+#include "platform/file_descriptor.h"
+
+namespace kalvent::platform {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr int kEnd = -1;
+
+bool is_line_end(int c) { return c == '\r' || c == '\n'; }
+
+// A sign, digits, a "." and the fraction, and an exponent; reading stops at
+// the first character that cannot go on, and no number at all reads as 0.
+double number_from_text(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::string digits;
+  bool any_digit = false;
+  while (i < text.size() && is_digit(text[i])) {
+    digits += text[i++];
+    any_digit = true;
+  }
+  if (i < text.size() && text[i] == '.') {
+    digits += text[i++];
+    while (i < text.size() && is_digit(text[i])) {
+      digits += text[i++];
+      any_digit = true;
+    }
+  }
+  if (!any_digit) return 0.0;
+  if (i < text.size() && std::strchr("EeDd", text[i]) != nullptr) {
+    std::size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
+    const std::size_t exponent_digits = j;
+    while (j < text.size() && is_digit(text[j])) exponent += text[j++];
+    if (j > exponent_digits) digits += exponent;
+  }
+  double value = 0.0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+TextReader::TextReader(std::string_view dos_name) : name_(dos_name) {
+  if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
+  FileDescriptor file = open_retrying(resolve_dos_name(dos_name).string(), O_RDONLY);
+  if (!file) fail_errno(errno, dos_name);
+  if (is_directory(file)) fail(ErrorCode::kPermissionDenied, dos_name);
+  file_ = std::move(file);
+}
+
+TextReader::TextReader(const WorkFile& file) : name_(file.name()), file_(file.duplicate()) {}
+
+void TextReader::close() {
+  if (!file_.close()) fail_errno(errno, name_);
+}
+
+void TextReader::fill() {
+  if (next_ < buffer_.size() || eof_) return;
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
+  buffer_.resize(kBufferSize);
+  next_ = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(file_.get(), buffer_.data(), buffer_.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    buffer_.clear();
+    fail_errno(errno, name_);
+  }
+  buffer_.resize(static_cast<std::size_t>(n));
+  eof_ = n == 0;
+}
+
+int TextReader::peek() {
+  fill();
+  return next_ < buffer_.size() ? static_cast<unsigned char>(buffer_[next_]) : kEnd;
+}
+
+int TextReader::get() {
+  const int c = peek();
+  if (c != kEnd) ++next_;
+  return c;
+}
+
+bool TextReader::at_end() { return peek() == kEnd; }
+
+std::string TextReader::read_line() {
+  if (at_end()) fail(ErrorCode::kInputPastEnd, name_);
+  std::string line;
+  bool ended = false;
+  while (!ended && peek() != kEnd) {
+    const char* start = buffer_.data() + next_;
+    const std::size_t available = buffer_.size() - next_;
+    const auto* line_feed = static_cast<const char*>(std::memchr(start, '\n', available));
+    const std::size_t taken = line_feed == nullptr ? available : line_feed - start;
+    line.append(start, taken);
+    next_ += taken;
+    if (line_feed != nullptr) {
+      ++next_;
+      ended = true;
+    }
+  }
+  if (ended && !line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void TextReader::skip_to_item() {
+  while (is_blank(peek()) || is_line_end(peek())) get();
+  if (peek() == kEnd) fail(ErrorCode::kInputPastEnd, name_);
+}
+
+// An item ends with blanks and then one comma or one line end, which go with it.
+void TextReader::skip_separator() {
+  while (is_blank(peek())) get();
+  const int c = peek();
+  if (c == ',' || c == '\n') {
+    get();
+  } else if (c == '\r') {
+    get();
+    if (peek() == '\n') get();
+  }
+}
+
+std::string TextReader::read_item() {
+  skip_to_item();
+  std::string item;
+  if (peek() == '"') {
+    get();
+    while (peek() != kEnd && peek() != '"' && !is_line_end(peek()))
+      item += static_cast<char>(get());
+    if (peek() == '"') get();
+  } else {
+    // A text item may hold blanks; only a comma or a line end ends it.
+    while (peek() != kEnd && peek() != ',' && !is_line_end(peek())) {
+      item += static_cast<char>(get());
+    }
+    while (!item.empty() && is_blank(static_cast<unsigned char>(item.back()))) item.pop_back();
+  }
+  skip_separator();
+  return item;
+}
+
+double TextReader::read_number() {
+  skip_to_item();
+  std::string item;
+  while (peek() != kEnd && peek() != ',' && !is_blank(peek()) && !is_line_end(peek())) {
+    item += static_cast<char>(get());
+  }
+  skip_separator();
+  return number_from_text(item);
+}
+
+}  // namespace kalvent::platform

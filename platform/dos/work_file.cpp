@@ -1,0 +1,168 @@
+#include "platform/dos/work_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+#include "platform/dos/name_lookup.h"
+#include "platform/dos/names.h"
+#include "platform/fatal_error.h"
+
+namespace kalvent::platform {
+
+namespace {
+
+// The named work files standing now, where a signal handler can reach them:
+// plain static storage, since a handler may touch nothing else. A run makes
+// at most two at a time.
+struct StandingFile {
+  volatile std::sig_atomic_t in_use = 0;
+  char path[PATH_MAX] = {};
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+std::array<StandingFile, 8> standing_files;
+
+int take_slot(const std::string& path, dev_t device, ino_t inode) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (std::size_t i = 0; i < standing_files.size(); ++i) {
+    StandingFile& slot = standing_files[i];
+    if (slot.in_use != 0) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.device = device;
+    slot.inode = inode;
+    slot.in_use = 1;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void free_slot(int slot) {
+  if (slot >= 0) standing_files[static_cast<std::size_t>(slot)].in_use = 0;
+}
+
+// True when the path still names the very file made, not something that
+// took its place since.
+bool still_standing(const char* path, dev_t device, ino_t inode) {
+  struct stat status {};
+  return ::lstat(path, &status) == 0 && status.st_dev == device && status.st_ino == inode;
+}
+
+FileDescriptor open_unnamed(const std::filesystem::path& directory) {
+  FileDescriptor file = open_retrying(directory.string(), O_TMPFILE | O_RDWR, 0600);
+  if (file) return file;
+  // A file system without unnamed files: a hidden one, unlinked at once.
+  std::string pattern = (directory / ".kalvent-XXXXXX").string();
+  file = FileDescriptor(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (file) ::unlink(pattern.c_str());
+  return file;
+}
+
+}  // namespace
+
+WorkFile::WorkFile(FileDescriptor file, std::string name)
+    : file_(std::move(file)), name_(std::move(name)) {}
+
+WorkFile::WorkFile(std::string_view dos_name) : name_(dos_name) {
+  ensure_work_file_name_free(dos_name);
+  // Exclusive and without following a link: a name that was taken since the
+  // look above is refused the same way.
+  file_ = open_retrying(name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
+  if (!file_) {
+    if (errno == EEXIST || errno == ELOOP) fail(ErrorCode::kWorkFileNameInUse, dos_name);
+    fail_errno(errno, dos_name);
+  }
+  struct stat status {};
+  if (::fstat(file_.get(), &status) != 0) fail_errno(errno, dos_name);
+  device_ = status.st_dev;
+  inode_ = status.st_ino;
+  std::error_code error;
+  host_path_ = std::filesystem::absolute(name_, error).string();
+  if (error) host_path_ = name_;
+  slot_ = take_slot(host_path_, device_, inode_);
+}
+
+WorkFile WorkFile::unnamed(const std::filesystem::path& directory, std::string_view label) {
+  FileDescriptor file = open_unnamed(directory.empty() ? std::filesystem::path(".") : directory);
+  if (!file) fail(errno == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(errno), label);
+  return WorkFile(std::move(file), std::string(label));
+}
+
+WorkFile::WorkFile(WorkFile&& other) noexcept
+    : file_(std::move(other.file_)),
+      name_(std::move(other.name_)),
+      host_path_(std::exchange(other.host_path_, {})),
+      device_(other.device_),
+      inode_(other.inode_),
+      slot_(std::exchange(other.slot_, -1)) {}
+
+WorkFile::~WorkFile() {
+  if (host_path_.empty()) return;
+  const std::string path = std::move(host_path_);
+  forget();
+  if (still_standing(path.c_str(), device_, inode_)) ::unlink(path.c_str());
+}
+
+void WorkFile::forget() {
+  host_path_.clear();
+  free_slot(std::exchange(slot_, -1));
+}
+
+FileDescriptor WorkFile::duplicate() const {
+  FileDescriptor copy(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!copy || ::lseek(copy.get(), 0, SEEK_SET) < 0) fail_errno(errno, name_);
+  return copy;
+}
+
+void WorkFile::remove() {
+  if (host_path_.empty()) return;
+  const std::string path = std::move(host_path_);
+  forget();
+  if (still_standing(path.c_str(), device_, inode_) && ::unlink(path.c_str()) != 0) {
+    fail_errno(errno, name_);
+  }
+}
+
+void ensure_work_file_name_free(std::string_view dos_name) {
+  if (look_up_dos_name(dos_name).outcome != DosNameLookup::Outcome::kNew) {
+    fail(ErrorCode::kWorkFileNameInUse, dos_name);
+  }
+}
+
+void remove_work_files_now() noexcept {
+  for (StandingFile& slot : standing_files) {
+    if (slot.in_use == 0) continue;
+    slot.in_use = 0;
+    if (still_standing(slot.path, slot.device, slot.inode)) ::unlink(slot.path);
+  }
+}
+
+WorkFile spool_stream(std::string_view dos_name, const std::filesystem::path& directory) {
+  if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
+  const FileDescriptor input =
+      open_retrying(resolve_dos_name(dos_name).string(), O_RDONLY | O_NOCTTY);
+  if (!input) fail_errno(errno, dos_name);
+  if (is_directory(input)) fail(ErrorCode::kPermissionDenied, dos_name);
+  WorkFile spool = WorkFile::unnamed(directory, dos_name);
+  std::string chunk(64 * 1024, '\0');
+  for (;;) {
+    const ssize_t n = ::read(input.get(), chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail_errno(errno, dos_name);
+    if (n == 0) break;
+    if (const int error =
+            write_all(spool.descriptor(), std::string_view(chunk.data(), static_cast<size_t>(n)))) {
+      fail_errno(error, dos_name);
+    }
+  }
+  return spool;
+}
+
+}  // namespace kalvent::platform

@@ -1,0 +1,163 @@
+#include "platform/terminal/display.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "platform/colours.h"
+#include "platform/fatal_error.h"
+#include "platform/file_descriptor.h"
+#include "platform/keys.h"
+#include "platform/terminal/key_decoder.h"
+
+namespace kalvent::platform {
+
+namespace {
+
+// A blank on black looks like the terminal's own empty cell.
+bool shows_something(const TextScreen& screen, int x, int y) {
+  const std::uint8_t character = screen.char_at(x, y);
+  const bool blank = character == ' ' || character == 0x00 || character == 0xFF;
+  return !blank || background_of(screen.attribute_at(x, y)) != 0;
+}
+
+}  // namespace
+
+int shell_row(const TextScreen& screen) {
+  int lowest = 0;
+  for (int y = kRows - 1; y >= 0 && lowest == 0; --y) {
+    for (int x = 0; x < kColumns; ++x) {
+      if (shows_something(screen, x, y)) {
+        lowest = y + 1;
+        break;
+      }
+    }
+  }
+  const int cursor_row = std::clamp(screen.row(), 1, kRows);
+  const int cursor_next = screen.column() == 1 ? cursor_row : cursor_row + 1;
+  return std::max(lowest + 1, cursor_next);
+}
+
+std::array<std::string, kShellRows> leave_screen_bytes(const TerminalCodes& codes) {
+  std::array<std::string, kShellRows> bytes;
+  // The message ends on its own last line.
+  bytes[kAfterMessage] = codes.reset_pen + codes.show_cursor + "\r\n";
+  for (int row = 1; row <= kRows; ++row) {
+    bytes[static_cast<std::size_t>(row)] =
+        codes.reset_pen + codes.move(0, row - 1) + codes.show_cursor;
+  }
+  bytes[kRows + 1] = codes.reset_pen + codes.move(0, kRows - 1) + codes.show_cursor + "\r\n";
+  return bytes;
+}
+
+TerminalDisplay::TerminalDisplay(TextScreen& screen, int tty_fd, TerminalCodes codes,
+                                 TerminalSignals& signals, std::function<void()> give_up)
+    : screen_(screen),
+      tty_fd_(tty_fd),
+      renderer_(std::move(codes)),
+      signals_(signals),
+      give_up_(std::move(give_up)),
+      leave_bytes_(leave_screen_bytes(renderer_.codes())) {}
+
+void TerminalDisplay::enter() {
+  active_ = true;
+  renderer_.invalidate();
+  size_unchecked_ = true;
+  draw(true);
+}
+
+void TerminalDisplay::leave() {
+  if (!active_) return;
+  // No waiting for a larger terminal on the way out.
+  draw(false);
+  write_all(tty_fd_, leave_bytes_[static_cast<std::size_t>(current_shell_row())]);
+  active_ = false;
+}
+
+int TerminalDisplay::current_shell_row() const {
+  return message_shown_ ? kAfterMessage : shell_row(screen_);
+}
+
+void TerminalDisplay::refresh() {
+  if (active_) draw(true);
+}
+
+void TerminalDisplay::refresh_if_due() {
+  if (active_ && Clock::now() - last_frame_ >= kFrameInterval) draw(true);
+}
+
+std::chrono::milliseconds TerminalDisplay::time_to_next_frame() const {
+  const auto left = milliseconds_until(last_frame_ + kFrameInterval);
+  const auto frame = std::chrono::ceil<std::chrono::milliseconds>(kFrameInterval);
+  return std::clamp(left, std::chrono::milliseconds(1), frame);
+}
+
+void TerminalDisplay::take_signal_events() {
+  const TerminalSignals::Events events = signals_.take_events();
+  // After a resize or a stop the terminal may show anything.
+  if (events.resized || events.continued) {
+    renderer_.invalidate();
+    size_unchecked_ = true;
+  }
+}
+
+void TerminalDisplay::draw(bool wait_for_room_allowed) {
+  take_signal_events();
+  if (size_unchecked_) {
+    if (!terminal_size(tty_fd_).fits_screen()) {
+      if (!wait_for_room_allowed) return;
+      wait_for_room();
+    }
+    size_unchecked_ = false;
+  }
+  last_frame_ = Clock::now();
+  frame_.clear();
+  if (renderer_.draws_all()) frame_ += renderer_.codes().hide_cursor;
+  renderer_.render(screen_, frame_);
+  screen_.clear_changes();
+  message_shown_ = false;
+  if (!frame_.empty()) write_all(tty_fd_, frame_);
+  // A signal from here on leaves the cursor below this picture.
+  signals_.set_shell_row(current_shell_row());
+}
+
+void TerminalDisplay::wait_for_room() {
+  const TerminalCodes& codes = renderer_.codes();
+  KeyDecoder decoder;
+  std::vector<int> keys;
+  TerminalSize told{-1, -1};
+  for (;;) {
+    const TerminalSize size = terminal_size(tty_fd_);
+    if (size.fits_screen()) break;
+    if (size.columns != told.columns || size.rows != told.rows) {
+      const std::string message =
+          codes.reset_pen + codes.clear_display +
+          "This program needs a terminal of 80 columns and 25 rows; this one has " +
+          std::to_string(size.columns) + " columns and " + std::to_string(size.rows) +
+          " rows.\r\nMake it larger, or press Esc to end.";
+      write_all(tty_fd_, message);
+      message_shown_ = true;
+      signals_.set_shell_row(kAfterMessage);
+      told = size;
+    }
+    std::chrono::milliseconds timeout(-1);
+    if (const auto deadline = decoder.deadline()) timeout = milliseconds_until(*deadline);
+    const WaitResult result = wait_for_input(tty_fd_, signals_.wake_fd(), timeout);
+    if (result.hung_up) fail(ErrorCode::kDeviceError, kTerminalName);
+    if (result.woken && signals_.take_events().continued) told = {-1, -1};
+    if (result.input) {
+      std::array<unsigned char, 64> bytes;
+      const std::size_t count = read_input(tty_fd_, bytes);
+      for (std::size_t i = 0; i < count; ++i) decoder.feed(bytes[i], Clock::now(), keys);
+    }
+    decoder.idle(Clock::now(), keys);
+    for (const int key : keys) {
+      if (key == kKeyEsc) give_up_();
+    }
+    keys.clear();
+  }
+  renderer_.invalidate();
+}
+
+}  // namespace kalvent::platform

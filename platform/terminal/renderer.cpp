@@ -1,0 +1,82 @@
+#include "platform/terminal/renderer.h"
+
+#include <utility>
+
+#include "platform/codepage/cp437.h"
+#include "platform/colours.h"
+
+namespace kalvent::platform {
+
+TerminalRenderer::TerminalRenderer(TerminalCodes codes) : codes_(std::move(codes)) {
+  for (int code = 0; code < 256; ++code)
+    glyphs_[code] = cp437_glyph_utf8(static_cast<std::uint8_t>(code));
+}
+
+void TerminalRenderer::invalidate() {
+  shown_known_ = false;
+  forget_cursor_and_pen();
+}
+
+void TerminalRenderer::forget_cursor_and_pen() {
+  cursor_x_ = -1;
+  cursor_y_ = -1;
+  pen_ = -1;
+}
+
+void TerminalRenderer::render(const TextScreen& screen, std::string& out) {
+  const bool draw_all = !shown_known_;
+  if (draw_all) {
+    out += codes_.reset_pen;
+    out += codes_.clear_display;
+    forget_cursor_and_pen();
+  }
+  const TextScreen::Changes& changes = screen.changes();
+  for (int y = 0; y < kRows; ++y) {
+    for (int x = 0; x < kColumns; ++x) {
+      const int cell = y * kColumns + x;
+      std::uint16_t wanted = cell_value(screen.char_at(x, y), screen.attribute_at(x, y));
+      if (!draw_all) {
+        if (changes.changed[cell] && wanted == shown_[cell] && changes.previous[cell] != wanted) {
+          wanted = changes.previous[cell];
+        }
+        if (wanted == shown_[cell]) continue;
+      }
+      move(x, y, out);
+      set_pen(attribute_of(wanted), out);
+      out += glyphs_[character_of(wanted)];
+      shown_[cell] = wanted;
+      ++cursor_x_;
+      // After the last column the terminal's cursor waits to wrap; where it
+      // stands then differs between terminals.
+      if (cursor_x_ >= kColumns) {
+        cursor_x_ = -1;
+        cursor_y_ = -1;
+      }
+    }
+  }
+  shown_known_ = true;
+}
+
+void TerminalRenderer::move(int x, int y, std::string& out) {
+  if (x == cursor_x_ && y == cursor_y_) return;
+  out += codes_.move(x, y);
+  cursor_x_ = x;
+  cursor_y_ = y;
+}
+
+void TerminalRenderer::set_pen(std::uint8_t attribute, std::string& out) {
+  const int foreground = foreground_of(attribute);
+  const int background = background_of(attribute);
+  const std::uint8_t pen = make_attribute(foreground, background);
+  if (pen_ == pen) return;
+  bool known = pen_ >= 0;
+  if (known && codes_.bright_by_bold && foreground_of(pen_) >= 8 && foreground < 8) {
+    out += codes_.reset_pen;
+    known = false;
+  }
+  if (!known || foreground_of(pen_) != foreground) out += codes_.foreground[foreground];
+  if (!known || background_of(pen_) != background) out += codes_.background[background];
+  pen_ = pen;
+}
+
+}  // namespace kalvent::platform

@@ -1,0 +1,49 @@
+// Turns the text screen into terminal bytes: only the cells whose picture
+// differs from what the terminal shows, with the fewest pen changes and
+// cursor moves the simple way allows. Pure: it only appends to a string.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/terminal/codes.h"
+#include "platform/text_screen.h"
+
+namespace kalvent::platform {
+
+class TerminalRenderer {
+ public:
+  explicit TerminalRenderer(TerminalCodes codes);
+
+  // Appends the bytes of one frame to `out` and takes them as shown. A cell
+  // written with other contents since the last frame, and now back to what
+  // the terminal shows, shows its other face for one frame, the way the PC
+  // display caught a cell that a loop kept rewriting. Does not clear the
+  // screen's changes; the caller does once the frame is out.
+  void render(const TextScreen& screen, std::string& out);
+
+  // The terminal's contents are unknown (start, resize, another program
+  // wrote to it): the next frame clears it and draws every cell.
+  void invalidate();
+  // Cursor and pen are unknown (other bytes went out); the cells are not.
+  void forget_cursor_and_pen();
+
+  // Whether the next frame clears the terminal and draws every cell.
+  bool draws_all() const { return !shown_known_; }
+  const TerminalCodes& codes() const { return codes_; }
+
+ private:
+  void move(int x, int y, std::string& out);
+  void set_pen(std::uint8_t attribute, std::string& out);
+
+  TerminalCodes codes_;
+  std::array<std::string, 256> glyphs_;
+  std::array<std::uint16_t, kCells> shown_{};
+  bool shown_known_ = false;
+  int cursor_x_ = -1;  // -1: unknown
+  int cursor_y_ = -1;
+  int pen_ = -1;  // attribute byte, or -1: unknown
+};
+
+}  // namespace kalvent::platform

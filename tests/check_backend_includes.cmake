@@ -1,0 +1,20 @@
+# Fails when the toolkit, or the remover beside its entry, includes a
+# terminal or SDL backend header: they reach the machine only through the
+# services' interfaces, so that every backend can be swapped for another.
+#   cmake -DSOURCE_DIR=<top> -P check_backend_includes.cmake
+set(backend_include
+    "#[ \t]*include[ \t]*[<\"](platform/terminal/|platform/sdl/|SDL|curses|ncurses|term\\.h|termios\\.h)")
+file(GLOB_RECURSE checked ${SOURCE_DIR}/toolkit/*.h ${SOURCE_DIR}/toolkit/*.cpp
+     ${SOURCE_DIR}/remover/*.h ${SOURCE_DIR}/remover/*.cpp)
+list(FILTER checked EXCLUDE REGEX "/remover/main\\.cpp$")
+set(offenders "")
+foreach(source ${checked})
+  file(STRINGS ${source} lines REGEX "${backend_include}")
+  foreach(line ${lines})
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
+    string(APPEND offenders "  ${name}: ${line}\n")
+  endforeach()
+endforeach()
+if(offenders)
+  message(FATAL_ERROR "Backend headers outside the platform and the program's entry:\n${offenders}")
+endif()
