@@ -11,6 +11,7 @@ packages=(
   libncurses-dev libsdl2-dev
   googletest libgtest-dev libbenchmark-dev
   tmux hyperfine time
+  ncurses-base  # the terminfo entries the terminal tests run under
 )
 
 missing=()
