@@ -68,6 +68,15 @@ void WriteNameBox(platform::TextScreen& screen, std::string_view input_name) {
   screen.write_line("Output File Name >");
 }
 
+// Esc: a cleared screen in the starting colour that says so.
+int EndTerminated(platform::TextScreen& screen) {
+  ColourSwitch(kLightGrey, kBlack);
+  screen.clear();
+  screen.locate(1, 1);
+  screen.write_line("program terminated.");
+  return platform::kExitDeclined;
+}
+
 // The field's text as a file name: capitals, and ".HTM" after a name
 // without a dot. Blanks at the end are never part of the name.
 std::string OutputFileName(std::string_view field_text) {
@@ -107,12 +116,7 @@ int RunProgramFlow() {
 
   float chosen = 1;
   toolkit::PickFromList(names, count, 2, 6, 15, 10, chosen);
-  if (chosen == 0) {
-    screen.clear();
-    screen.locate(1, 1);
-    screen.write_line("program terminated.");
-    return platform::kExitDeclined;
-  }
+  if (chosen == 0) return EndTerminated(screen);
   toolkit::ClearRegion(1, 5, 18, 16);
   const std::string input_name = names[static_cast<std::size_t>(toolkit::round_to_whole(chosen))];
   // Gone or changed since the listing (a FIFO now, say): said at once, and
@@ -125,14 +129,8 @@ int RunProgramFlow() {
   // 1, not 0: Up then gives 0, so only Esc comes back as -1.
   float field_number = 1;
   toolkit::EditTextField(22, 7, 8, field_text, field_number);
-  if (field_number == -1) {
-    // Ends like Esc in the pick list.
-    ColourSwitch(kLightGrey, kBlack);
-    screen.clear();
-    screen.locate(1, 1);
-    screen.write_line("program terminated.");
-    return platform::kExitDeclined;
-  }
+  // Esc ends like Esc in the pick list.
+  if (field_number == -1) return EndTerminated(screen);
   // On Linux an empty name would make the hidden file ".HTM".
   if (field_text.find_first_not_of(' ') == std::string::npos) {
     platform::fail(platform::ErrorCode::kBadFileName);
