@@ -18,6 +18,13 @@ hyperfine --warmup 1 --runs 5 --export-markdown times.md \
   -n "cat IN > OUT" "cat IN64.HTM > CAT.HTM"
 cat times.md
 
+# Both passes in one stream, from standard input to standard output.
+hyperfine --warmup 1 --runs 10 --export-markdown stream.md \
+  -n "kalvent - - < IN > OUT" "$kalvent - - < IN64.HTM > STREAM.HTM 2>/dev/null" \
+  -n "cat < IN > OUT" "cat < IN64.HTM > CAT.HTM"
+cat stream.md
+"$kalvent" - - < IN64.HTM > STREAM.HTM 2>/dev/null
+
 # A new output is not flushed to the disk before it takes its name; a
 # replaced one is (so a crash cannot leave the old file empty).
 hyperfine --warmup 1 --runs 5 --prepare "rm -f NEW.HTM" --export-markdown new.md \
@@ -28,11 +35,19 @@ cat new.md
 "$kalvent" IN64.HTM OUT.HTM 2>/dev/null
 sed -E "$sed_edit" IN64.HTM > SED.HTM
 cmp -s OUT.HTM SED.HTM && echo "kalvent and sed give the same bytes" || echo "kalvent and sed differ"
+cmp -s OUT.HTM STREAM.HTM && echo "the stream gives the file's bytes" || echo "the stream differs"
 
 echo
 echo "| file | peak resident memory of kalvent IN OUT |"
 echo "|---|---|"
 for mib in 16 256; do
   kib=$( { /usr/bin/time -v "$kalvent" "IN$mib.HTM" OUT.HTM 2>&1 >/dev/null; } | awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}')
+  echo "| $mib MiB | $kib KiB |"
+done
+echo
+echo "| file | peak resident memory of kalvent - - < IN > OUT |"
+echo "|---|---|"
+for mib in 16 256; do
+  kib=$( { /usr/bin/time -v "$kalvent" - - < "IN$mib.HTM" 2>&1 >/dev/null; } | awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}')
   echo "| $mib MiB | $kib KiB |"
 done

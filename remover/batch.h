@@ -6,8 +6,10 @@
 
 namespace kalvent::remover {
 
-// kalvent            the dialogue on the terminal
-// kalvent IN OUT     cleans IN into OUT without the dialogue
+// kalvent                           the dialogue on the terminal
+// kalvent [--quiet] IN OUT           cleans IN into OUT without the dialogue
+//                                    ("-": standard input or output)
+// kalvent [--quiet] --in-place FILE... cleans each file where it lies
 // kalvent --help | --version
 // `run_dialogue` puts the dialogue on a terminal; the program's entry gives
 // it, so that this library stays free of terminal and sound backends.

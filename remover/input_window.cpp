@@ -1,27 +1,70 @@
 #include "remover/input_window.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/fatal_error.h"
 
 namespace kalvent::remover {
 
+InputWindow::InputWindow(ByteSource& source, std::size_t size)
+    : source_(source), buffer_(size), length_(source.length()) {}
+
 InputWindow::InputWindow(platform::ByteFile& file, std::size_t size)
-    : file_(file), buffer_(size), length_(file.length()) {}
+    : owned_source_(std::make_unique<FileSource>(file)),
+      source_(*owned_source_),
+      buffer_(size),
+      length_(source_.length()) {}
+
+void InputWindow::release(std::int64_t offset) { released_ = std::max(released_, offset); }
 
 std::span<const char> InputWindow::at(std::int64_t offset, std::size_t need) {
-  if (offset >= length_) return {};
+  const std::int64_t end = start_ + static_cast<std::int64_t>(filled_);
+  if (offset >= start_ && offset + static_cast<std::int64_t>(need) <= end) {
+    return std::span<const char>(buffer_).subspan(static_cast<std::size_t>(offset - start_),
+                                                  static_cast<std::size_t>(end - offset));
+  }
+  return length_ ? from_file(offset, need) : from_stream(offset, need);
+}
+
+std::span<const char> InputWindow::from_file(std::int64_t offset, std::size_t need) {
+  if (offset >= *length_) return {};
   const std::int64_t end = start_ + static_cast<std::int64_t>(filled_);
   const std::int64_t wanted_end =
-      std::min(length_, offset + static_cast<std::int64_t>(std::min(need, buffer_.size())));
+      std::min(*length_, offset + static_cast<std::int64_t>(std::min(need, buffer_.size())));
   if (offset < start_ || wanted_end > end) {
     start_ = offset;
-    filled_ = file_.read_into(offset + 1, buffer_);
+    filled_ = source_.read_at(offset, buffer_);
     // A file cut short while it is read would otherwise end the pass early
     // or stall it.
-    if (filled_ == 0) platform::fail(platform::ErrorCode::kInputPastEnd, file_.name());
+    if (filled_ == 0) platform::fail(platform::ErrorCode::kInputPastEnd, source_.name());
   }
   const auto from = static_cast<std::size_t>(offset - start_);
+  return std::span<const char>(buffer_).subspan(from, filled_ - from);
+}
+
+std::span<const char> InputWindow::from_stream(std::int64_t offset, std::size_t need) {
+  // What a stream gave cannot be read again: a pass asks only for bytes
+  // from its last released offset on.
+  if (offset < start_) platform::fail(platform::ErrorCode::kBadRecordNumber, source_.name());
+  const std::int64_t keep =
+      std::min(released_, std::min(offset, start_ + static_cast<std::int64_t>(filled_)));
+  if (keep > start_) {
+    const auto dropped = static_cast<std::size_t>(keep - start_);
+    std::memmove(buffer_.data(), buffer_.data() + dropped, filled_ - dropped);
+    filled_ -= dropped;
+    start_ = keep;
+  }
+  const auto wanted = static_cast<std::size_t>(offset - start_) + need;
+  if (wanted > buffer_.size()) buffer_.resize(std::max(wanted, 2 * buffer_.size()));
+  while (!stream_ended_ && filled_ < wanted) {
+    const std::size_t n = source_.read_at(start_ + static_cast<std::int64_t>(filled_),
+                                          std::span<char>(buffer_).subspan(filled_));
+    if (n == 0) stream_ended_ = true;
+    filled_ += n;
+  }
+  const auto from = static_cast<std::size_t>(offset - start_);
+  if (from >= filled_) return {};
   return std::span<const char>(buffer_).subspan(from, filled_ - from);
 }
 

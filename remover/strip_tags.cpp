@@ -1,14 +1,23 @@
 #include "remover/strip_tags.h"
 
+#include <unistd.h>
+
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "platform/codepage/ascii_case.h"
 #include "platform/dos/names.h"
 #include "platform/dos/work_file.h"
 #include "platform/fatal_error.h"
 #include "platform/machine.h"
+#include "remover/byte_channel.h"
+#include "remover/byte_source.h"
+#include "remover/input_window.h"
+#include "remover/tag_pass.h"
 
 namespace kalvent::remover {
 
@@ -40,6 +49,16 @@ TagCounts strip_through(platform::ByteFile& input, const platform::WorkFile& bet
   return counts;
 }
 
+constexpr std::size_t kChannelSize = 1024 * 1024;
+
+struct CancelOnExit {
+  explicit CancelOnExit(ByteChannel& channel) : channel_(channel) {}
+  ~CancelOnExit() { channel_.cancel(); }
+  CancelOnExit(const CancelOnExit&) = delete;
+  CancelOnExit& operator=(const CancelOnExit&) = delete;
+  ByteChannel& channel_;
+};
+
 }  // namespace
 
 TagCounts StripTagAttributes(std::string_view input_name, std::string_view output_name) {
@@ -56,19 +75,65 @@ TagCounts StripTagAttributes(std::string_view input_name, std::string_view outpu
 }
 
 TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_view output_name) {
-  refuse_temporary_file(input_name);
-  refuse_temporary_file(output_name);
+  const bool to_standard_output = output_name == platform::kStandardStream;
+  const bool from_standard_input = input_name == platform::kStandardStream;
+  if (!from_standard_input) refuse_temporary_file(input_name);
+  if (!to_standard_output) refuse_temporary_file(output_name);
+
   // The output is refused, when it may not be written, before any work.
-  platform::NewFile output(output_name);
-  std::optional<platform::WorkFile> spool;
-  if (!platform::names_regular_file(input_name)) {
-    spool.emplace(platform::spool_stream(input_name, output.directory()));
+  std::optional<platform::NewFile> output_file;
+  std::optional<platform::FileWriter> standard_output;
+  if (to_standard_output) {
+    standard_output.emplace(STDOUT_FILENO, output_name);
+  } else {
+    output_file.emplace(output_name);
   }
-  platform::ByteFile input =
-      spool ? platform::ByteFile(*spool)
-            : platform::ByteFile(input_name, platform::ByteFile::Access::kReadOnly);
-  const platform::WorkFile between = platform::WorkFile::unnamed(output.directory(), output_name);
-  return strip_through(input, between, output);
+  platform::ByteSink& output =
+      to_standard_output ? static_cast<platform::ByteSink&>(*standard_output) : *output_file;
+
+  // A file is read through a window that can read back; anything else (a
+  // pipe, a FIFO, a device) once, as a stream.
+  std::optional<platform::ByteFile> input_file;
+  std::optional<platform::InputStream> input_stream;
+  std::unique_ptr<ByteSource> input;
+  if (!from_standard_input && platform::names_regular_file(input_name)) {
+    input_file.emplace(input_name, platform::ByteFile::Access::kReadOnly);
+    input = std::make_unique<FileSource>(*input_file);
+  } else {
+    input_stream.emplace(input_name);
+    input = std::make_unique<StreamSource>(*input_stream);
+  }
+
+  // Both passes at once: the heading pass reads the link pass's output as it
+  // comes, so nothing waits in a file between them.
+  TagCounts counts;
+  std::exception_ptr link_failure;
+  ByteChannel channel(kChannelSize);
+  {
+    const std::jthread link_pass([&] {
+      try {
+        InputWindow window(*input);
+        ChannelSink sink(channel);
+        counts.link_tags = CleanTags(window, sink, PassKind::kLink, Progress::kNotShown);
+        sink.flush();
+      } catch (const ByteChannel::Cancelled&) {
+        // The heading pass failed; its failure is the one reported.
+      } catch (...) {
+        link_failure = std::current_exception();
+      }
+      channel.close();
+    });
+    // Declared after the thread, so run before it is joined: a heading pass
+    // that fails must not leave the link pass waiting for room.
+    const CancelOnExit cancel(channel);
+    ChannelSource link_output(channel, std::string(input_name));
+    InputWindow window(link_output);
+    counts.heading_tags = CleanTags(window, output, PassKind::kHeading, Progress::kNotShown);
+  }
+  if (link_failure) std::rethrow_exception(link_failure);
+  if (standard_output) standard_output->flush();
+  if (output_file) output_file->commit();
+  return counts;
 }
 
 }  // namespace kalvent::remover

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,7 @@ constexpr std::string_view kLinkPattern = "<A HREF";
 constexpr std::string_view kHeadingPattern = "<H3";
 constexpr std::string_view kLinkLabel = "Href Tag On Position :";
 constexpr std::string_view kHeadingLabel = "H3 Tag On Position :";
+constexpr std::int64_t kMostUnwritten = 64 * 1024;
 
 struct Found {
   std::int64_t offset = -1;  // -1: the file ended first
@@ -37,10 +39,11 @@ struct Found {
 
 class Pass {
  public:
-  Pass(InputWindow& input, platform::ByteSink& output, PassKind kind)
+  Pass(InputWindow& input, platform::ByteSink& output, PassKind kind, Progress progress)
       : input_(input),
         output_(output),
         kind_(kind),
+        shown_(progress == Progress::kShown),
         pattern_(kind == PassKind::kLink ? kLinkPattern : kHeadingPattern) {}
 
   std::int64_t run() {
@@ -50,7 +53,7 @@ class Pass {
       if (after) ++cleaned;
       tag = find_tag(after.value_or(tag + 1));
     }
-    copy_to(input_.length());
+    copy_to_end();
     return cleaned;
   }
 
@@ -60,19 +63,21 @@ class Pass {
   std::optional<std::int64_t> handle(std::int64_t tag) {
     const std::int64_t position = tag + 1;
     if (kind_ == PassKind::kHeading) {
-      ShowPosition(kHeadingProgressRow, kHeadingLabel, position);
+      if (shown_) ShowPosition(kHeadingProgressRow, kHeadingLabel, position);
       const Found close = find_either(tag + 3, '>', '<');
       if (close.byte != '>') return std::nullopt;
       return drop(tag + 3, close.offset);
     }
-    ShowPosition(kLinkProgressRow, kLinkLabel, position);
+    if (shown_) ShowPosition(kLinkProgressRow, kLinkLabel, position);
     const std::int64_t kept_end = link_kept_end(tag);
     if (kept_end < 0) {
-      ShowKeptText(view(tag, kTagDisplayWidth));
+      if (shown_) ShowKeptText(view(tag, kTagDisplayWidth));
       return std::nullopt;
     }
-    ShowKeptText(view(tag, static_cast<std::size_t>(std::min<std::int64_t>(
-                               kept_end - tag, static_cast<std::int64_t>(kTagDisplayWidth)))));
+    if (shown_) {
+      ShowKeptText(view(tag, static_cast<std::size_t>(std::min<std::int64_t>(
+                                 kept_end - tag, static_cast<std::int64_t>(kTagDisplayWidth)))));
+    }
     const Found close = find_either(kept_end, '>', '<');
     if (close.byte != '>') return std::nullopt;
     return drop(kept_end, close.offset);
@@ -114,6 +119,9 @@ class Pass {
       }
       const std::int64_t candidate = offset + (static_cast<const char*>(hit) - bytes.data());
       if (matches_pattern(candidate)) return candidate;
+      // A stream keeps everything not yet written: many "<" that start no
+      // tag must not make that grow.
+      if (candidate - copied_ > kMostUnwritten) copy_to(candidate);
       offset = candidate + 1;
     }
   }
@@ -147,29 +155,35 @@ class Pass {
   void copy_to(std::int64_t end) {
     while (copied_ < end) {
       const auto bytes = input_.at(copied_);
+      if (bytes.empty()) return;
       const auto count = static_cast<std::size_t>(
           std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()), end - copied_));
       output_.write(bytes.first(count));
       copied_ += static_cast<std::int64_t>(count);
     }
+    input_.release(copied_);
   }
+
+  void copy_to_end() { copy_to(std::numeric_limits<std::int64_t>::max()); }
 
   InputWindow& input_;
   platform::ByteSink& output_;
   PassKind kind_;
+  bool shown_;
   std::string_view pattern_;
   std::int64_t copied_ = 0;  // everything before this offset is written
 };
 
 }  // namespace
 
-std::int64_t CleanTags(InputWindow& input, platform::ByteSink& output, PassKind kind) {
-  return Pass(input, output, kind).run();
+std::int64_t CleanTags(InputWindow& input, platform::ByteSink& output, PassKind kind,
+                       Progress progress) {
+  return Pass(input, output, kind, progress).run();
 }
 
 std::int64_t RunTagPass(platform::ByteFile& input, platform::ByteSink& output, PassKind kind) {
   InputWindow window(input);
-  return CleanTags(window, output, kind);
+  return CleanTags(window, output, kind, Progress::kShown);
 }
 
 }  // namespace kalvent::remover

@@ -10,7 +10,12 @@
 
 namespace kalvent::remover {
 
+// Whether a pass writes its progress lines on the screen; a pass on another
+// thread must not.
+enum class Progress { kShown, kNotShown };
+
 // Returns the number of tags cleaned. The window must hold at least 16 bytes.
-std::int64_t CleanTags(InputWindow& input, platform::ByteSink& output, PassKind kind);
+std::int64_t CleanTags(InputWindow& input, platform::ByteSink& output, PassKind kind,
+                       Progress progress = Progress::kShown);
 
 }  // namespace kalvent::remover

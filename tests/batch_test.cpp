@@ -139,7 +139,7 @@ TEST_F(Batch, RunsSideBySideInOneFolderKeepToTheirOwnFiles) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      ::execl(binary_.c_str(), binary_.c_str(), input.c_str(), output.c_str(),
+      ::execl(binary_.c_str(), binary_.c_str(), "--quiet", input.c_str(), output.c_str(),
               static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -224,6 +224,88 @@ TEST_F(Batch, OutputsThatAreNoFileAreRefusedUntouched) {
     std::filesystem::remove_all("OUT.HTM");
     std::filesystem::remove_all("elsewhere");
   }
+}
+
+// "-" is standard input or output, each way and both: the bytes are those of
+// the file mode, and nothing else is left in the folder.
+TEST_F(Batch, StandardInputAndOutputGiveTheFileModesBytes) {
+  std::string big;
+  for (int i = 0; big.size() < 3 * 1024 * 1024; ++i) big += bookmarks_of(i % 3);
+  write_file("IN.HTM", big);
+  const std::string expected = testing::clean_by_rules(big);
+  const std::string run = "\"" + binary_ + "\"";
+  const std::vector<std::string> commands = {
+      run + " - - < IN.HTM > OUT.HTM",
+      "cat IN.HTM | " + run + " - - | cat > OUT.HTM",
+      run + " IN.HTM - > OUT.HTM",
+      "cat IN.HTM | " + run + " - OUT.HTM",
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    std::filesystem::remove("OUT.HTM");
+    const auto result = run_process({"/bin/bash", "-c", command});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_file("OUT.HTM"), expected);
+    EXPECT_NE(result.err.find("kalvent: cleaned "), std::string::npos) << result.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              2);
+  }
+}
+
+// A pass that fails ends the run with its report, also while the other pass
+// waits, and leaves the output as it was.
+TEST_F(Batch, AFailureInEitherPassIsReportedAndWritesNothing) {
+  std::string big;
+  for (int i = 0; big.size() < 4 * 1024 * 1024; ++i) big += bookmarks_of(i % 3);
+  write_file("IN.HTM", big);
+  write_file("OUT.HTM", "old output");
+  const std::string run = "\"" + binary_ + "\"";
+  struct Case {
+    std::string command;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      // The heading pass's output is full while the link pass has more.
+      {run + " IN.HTM - > /dev/full", "kalvent: Disk full: '-'\n"},
+      // The link pass cannot read its input.
+      {run + " - OUT.HTM < /", "kalvent: Bad file name or number: '-'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto result = run_process({"/bin/bash", "-c", c.command});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.error);
+    EXPECT_EQ(read_file("OUT.HTM"), "old output");
+  }
+}
+
+// Each file where it lies, replaced only when complete; one that fails
+// stops only itself, and the status says that one did.
+TEST_F(Batch, InPlaceCleansEachFileAndGoesOnPastOneThatFails) {
+  write_file("A.HTM", bookmarks_of(1));
+  write_file("B.HTM", bookmarks_of(2));
+  std::filesystem::create_directory("DIR.HTM");
+  const auto result =
+      run_process({binary_, "--in-place", "A.HTM", "MISSING.HTM", "DIR.HTM", "B.HTM"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(read_file("A.HTM"), testing::clean_by_rules(bookmarks_of(1)));
+  EXPECT_EQ(read_file("B.HTM"), testing::clean_by_rules(bookmarks_of(2)));
+  EXPECT_EQ(result.err,
+            "kalvent: A.HTM: cleaned 1 link tags and 1 heading tags\n"
+            "kalvent: File not found: 'MISSING.HTM'\n"
+            "kalvent: Permission denied: 'DIR.HTM'\n"
+            "kalvent: B.HTM: cleaned 1 link tags and 1 heading tags\n");
+
+  write_file("A.HTM", bookmarks_of(1));
+  const auto quiet = run_process({binary_, "--quiet", "--in-place", "A.HTM"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(read_file("A.HTM"), testing::clean_by_rules(bookmarks_of(1)));
+  const auto quiet_pair = run_process({binary_, "--quiet", "B.HTM", "C.HTM"});
+  EXPECT_EQ(quiet_pair.status, 0);
+  EXPECT_EQ(quiet_pair.err, "");
+  EXPECT_EQ(run_process({binary_, "--in-place"}).status, 2) << "no file is a usage error";
 }
 
 TEST_F(Batch, AnEmptyInputNamedAsItsOwnOutputStaysAndIsCleaned) {

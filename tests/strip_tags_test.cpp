@@ -13,6 +13,8 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/text_screen.h"
+#include "remover/byte_source.h"
+#include "remover/input_window.h"
 #include "remover/tag_pass.h"
 #include "standing_things.h"
 #include "strip_reference.h"
@@ -396,6 +398,84 @@ TEST_F(StripTags, AnyWindowSizeGivesTheSameBytes) {
       EXPECT_EQ(read_file("OUT.HTM"), c.expected);
     }
   }
+}
+
+// A stream handed out in pieces of a fixed size, which fails the test if it
+// is asked to read back.
+class PieceSource final : public ByteSource {
+ public:
+  PieceSource(std::string_view bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
+  std::size_t read_at(std::int64_t offset, std::span<char> buffer) override {
+    EXPECT_EQ(offset, static_cast<std::int64_t>(given_)) << "a stream was asked to read back";
+    const std::size_t count = std::min({piece_, buffer.size(), bytes_.size() - given_});
+    std::copy_n(bytes_.data() + given_, count, buffer.data());
+    given_ += count;
+    return count;
+  }
+  std::optional<std::int64_t> length() const override { return std::nullopt; }
+  const std::string& name() const override { return name_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t piece_;
+  std::size_t given_ = 0;
+  std::string name_ = "-";
+};
+
+class StringSink final : public platform::ByteSink {
+ public:
+  using ByteSink::write;
+  void write(std::span<const char> bytes) override { text.append(bytes.data(), bytes.size()); }
+  std::string text;
+};
+
+std::string clean_as_streams(std::string_view input, std::size_t piece, std::size_t window_size) {
+  PieceSource link_input(input, piece);
+  InputWindow link_window(link_input, window_size);
+  StringSink between;
+  CleanTags(link_window, between, PassKind::kLink, Progress::kNotShown);
+  PieceSource heading_input(between.text, piece);
+  InputWindow heading_window(heading_input, window_size);
+  StringSink output;
+  CleanTags(heading_window, output, PassKind::kHeading, Progress::kNotShown);
+  return output.text;
+}
+
+// Read once from start to end, in pieces of any size, the passes give the
+// bytes they give over a file, and show nothing.
+TEST_F(StripTags, AStreamInAnyPiecesGivesTheSameBytes) {
+  for (const Case& c : Cases()) {
+    if (c.input.size() > 20000) continue;
+    SCOPED_TRACE(c.name);
+    for (const auto& [piece, size] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {1, 16}, {3, 17}, {7, 64}, {4096, 16}, {100000, 4000}}) {
+      SCOPED_TRACE(std::to_string(piece) + " / " + std::to_string(size));
+      EXPECT_EQ(clean_as_streams(c.input, piece, size), c.expected);
+    }
+  }
+  EXPECT_EQ(machine_.screen.row_text(7), std::string(80, ' ')) << "no progress on the screen";
+}
+
+// What a stream keeps is what is not yet written: many "<" that start no
+// tag do not make the window grow, one long tag does only while it lasts.
+TEST_F(StripTags, AStreamWindowGrowsOnlyForALongTag) {
+  std::string many_brackets;
+  while (many_brackets.size() < 2 * 1024 * 1024) many_brackets += "<p>x</p><DT>";
+  PieceSource brackets(many_brackets, 65536);
+  InputWindow window(brackets, 4096);
+  StringSink out;
+  CleanTags(window, out, PassKind::kLink, Progress::kNotShown);
+  EXPECT_EQ(out.text, many_brackets);
+  EXPECT_LE(window.capacity(), 256u * 1024);
+
+  const std::string long_tag =
+      "<A HREF=\"http://x/\" ICON=\"" + std::string(1024 * 1024, 'i') + "\">x</A>";
+  PieceSource tag(long_tag, 65536);
+  InputWindow tag_window(tag, 4096);
+  StringSink tag_out;
+  CleanTags(tag_window, tag_out, PassKind::kLink, Progress::kNotShown);
+  EXPECT_EQ(tag_out.text, "<A HREF=\"http://x/\">x</A>");
+  EXPECT_GE(tag_window.capacity(), 1024u * 1024);
 }
 
 TEST_F(StripTags, AFileCutShortWhileItIsReadIsAnError) {

@@ -9,9 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 
-#include "fatal_error_of.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/dos/files.h"
 #include "platform/headless.h"
@@ -68,23 +66,6 @@ TEST(WorkFile, NeverDeletesWhatTookItsPlace) {
   EXPECT_EQ(read_file("DIR.TMP"), "new");
 }
 
-TEST(WorkFile, AnUnnamedOneNeverShowsInTheDirectory) {
-  testing::ScopedTempDir dir;
-  {
-    WorkFile file = WorkFile::unnamed(".", "OUT.HTM");
-    FileWriter writer(file);
-    writer.write(std::string(300 * 1024, 'x'));
-    writer.flush();
-    EXPECT_EQ(ByteFile(file).length(), 300 * 1024);
-    EXPECT_EQ(entries_here(), 0u);
-  }
-  EXPECT_EQ(entries_here(), 0u);
-  const FatalError missing =
-      testing::fatal_error_of([] { WorkFile::unnamed("no-such-directory", "NODIR\\OUT.HTM"); });
-  EXPECT_EQ(missing.code(), ErrorCode::kPathNotFound);
-  EXPECT_EQ(missing.file_name(), "NODIR\\OUT.HTM");
-}
-
 // Ctrl-C, SIGTERM or a hang-up in the middle of a pass: the handlers delete
 // the work files that still stand as made, and only those.
 TEST(WorkFile, AnEndingSignalDeletesTheStandingWorkFiles) {
@@ -108,33 +89,6 @@ TEST(WorkFile, AnEndingSignalDeletesTheStandingWorkFiles) {
     EXPECT_FALSE(fs::exists("kalvent.$$$"));
     EXPECT_EQ(read_file("DIR.TMP"), "the user's bytes");
   }
-}
-
-TEST(WorkFile, AStreamIsReadToItsEnd) {
-  testing::ScopedTempDir dir;
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  // More than a pipe holds, so the reader must keep going until the end.
-  const std::string bytes = [] {
-    std::string text;
-    for (int i = 0; text.size() < 500000; ++i) text += std::to_string(i) + "\r\n";
-    return text;
-  }();
-  std::thread writer([&] {
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(pipe_fds[1], rest.data(), rest.size());
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    ::close(pipe_fds[1]);
-  });
-  const WorkFile spool = spool_stream("/proc/self/fd/" + std::to_string(pipe_fds[0]), ".");
-  writer.join();
-  ::close(pipe_fds[0]);
-  ByteFile file(spool);
-  EXPECT_EQ(file.read(1, bytes.size() + 1), bytes);
-  EXPECT_EQ(entries_here(), 0u);
 }
 
 // A redirection into the work file's name goes through its descriptor, so

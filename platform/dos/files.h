@@ -106,8 +106,6 @@ class NewFile final : public ByteSink {
   using ByteSink::write;
   void write(std::span<const char> bytes) override;
   void commit();
-  // The host directory the new file goes into (a link's target's).
-  const std::string& directory() const { return directory_; }
 
  private:
   void open_hidden();
@@ -160,6 +158,27 @@ class TextReader {
   std::size_t next_ = 0;
   bool eof_ = false;
 };
+
+// Bytes read once, from start to end: standard input ("-"), a pipe, a FIFO,
+// a device, or a file read that way.
+class InputStream {
+ public:
+  explicit InputStream(std::string_view dos_name);
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+
+  // Some bytes into the buffer, as many as come at once; 0 at the end.
+  std::size_t read_some(std::span<char> buffer);
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  FileDescriptor owned_;
+  int fd_ = -1;
+};
+
+// The name that stands for standard input or output on a command line.
+inline constexpr std::string_view kStandardStream = "-";
 
 bool file_exists(std::string_view dos_name);
 // True when the name is a regular file, through links.

@@ -55,20 +55,7 @@ bool still_standing(const char* path, dev_t device, ino_t inode) {
   return ::lstat(path, &status) == 0 && status.st_dev == device && status.st_ino == inode;
 }
 
-FileDescriptor open_unnamed(const std::filesystem::path& directory) {
-  FileDescriptor file = open_retrying(directory.string(), O_TMPFILE | O_RDWR, 0600);
-  if (file) return file;
-  // A file system without unnamed files: a hidden one, unlinked at once.
-  std::string pattern = (directory / ".kalvent-XXXXXX").string();
-  file = FileDescriptor(::mkostemp(pattern.data(), O_CLOEXEC));
-  if (file) ::unlink(pattern.c_str());
-  return file;
-}
-
 }  // namespace
-
-WorkFile::WorkFile(FileDescriptor file, std::string name)
-    : file_(std::move(file)), name_(std::move(name)) {}
 
 WorkFile::WorkFile(std::string_view dos_name) : name_(dos_name) {
   ensure_work_file_name_free(dos_name);
@@ -88,20 +75,6 @@ WorkFile::WorkFile(std::string_view dos_name) : name_(dos_name) {
   if (error) host_path_ = name_;
   slot_ = take_slot(host_path_, device_, inode_);
 }
-
-WorkFile WorkFile::unnamed(const std::filesystem::path& directory, std::string_view label) {
-  FileDescriptor file = open_unnamed(directory.empty() ? std::filesystem::path(".") : directory);
-  if (!file) fail(errno == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(errno), label);
-  return WorkFile(std::move(file), std::string(label));
-}
-
-WorkFile::WorkFile(WorkFile&& other) noexcept
-    : file_(std::move(other.file_)),
-      name_(std::move(other.name_)),
-      host_path_(std::exchange(other.host_path_, {})),
-      device_(other.device_),
-      inode_(other.inode_),
-      slot_(std::exchange(other.slot_, -1)) {}
 
 WorkFile::~WorkFile() {
   if (host_path_.empty()) return;
@@ -142,27 +115,6 @@ void remove_work_files_now() noexcept {
     slot.in_use = 0;
     if (still_standing(slot.path, slot.device, slot.inode)) ::unlink(slot.path);
   }
-}
-
-WorkFile spool_stream(std::string_view dos_name, const std::filesystem::path& directory) {
-  if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
-  const FileDescriptor input =
-      open_retrying(resolve_dos_name(dos_name).string(), O_RDONLY | O_NOCTTY);
-  if (!input) fail_errno(errno, dos_name);
-  if (is_directory(input)) fail(ErrorCode::kPermissionDenied, dos_name);
-  WorkFile spool = WorkFile::unnamed(directory, dos_name);
-  std::string chunk(64 * 1024, '\0');
-  for (;;) {
-    const ssize_t n = ::read(input.get(), chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail_errno(errno, dos_name);
-    if (n == 0) break;
-    if (const int error =
-            write_all(spool.descriptor(), std::string_view(chunk.data(), static_cast<size_t>(n)))) {
-      fail_errno(error, dos_name);
-    }
-  }
-  return spool;
 }
 
 }  // namespace kalvent::platform

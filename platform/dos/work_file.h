@@ -1,15 +1,12 @@
-// Files that a run makes for its own use ("DIR.TMP", "kalvent.$$$", or one
-// without a name) and reaches only through the descriptor it opened. A named
-// work file is made only where nothing stands under its name in any letter
-// case (a user's file, a link, a directory, a FIFO, one left by a killed
-// run): such a thing is never written, truncated or deleted. The file is
-// deleted when the work file ends, on every path, and by the signal handlers
-// through remove_work_files_now().
+// Files that a run makes for its own use ("DIR.TMP", "kalvent.$$$") and
+// reaches only through the descriptor it opened. A work file is made only where nothing stands
+// under its name in any letter case (a user's file, a link, a directory, a FIFO, one left by a
+// killed run): such a thing is never written, truncated or deleted. The file is deleted when the
+// work file ends, on every path, and by the signal handlers through remove_work_files_now().
 #pragma once
 
 #include <sys/types.h>
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,12 +19,6 @@ class WorkFile {
   // In the current folder, readable and writable; "work file name in use"
   // when anything stands under the name.
   explicit WorkFile(std::string_view dos_name);
-  // A file with no name in the host directory, gone once closed whatever
-  // happens; failures are reported under `label`.
-  static WorkFile unnamed(const std::filesystem::path& directory, std::string_view label);
-
-  WorkFile(WorkFile&& other) noexcept;
-  WorkFile& operator=(WorkFile&&) = delete;
   WorkFile(const WorkFile&) = delete;
   WorkFile& operator=(const WorkFile&) = delete;
   ~WorkFile();
@@ -37,17 +28,15 @@ class WorkFile {
   // Another descriptor of the same open file, which shares its position,
   // moved to the start.
   FileDescriptor duplicate() const;
-  // Deletes the named file now; a failure is fatal. Nothing for an unnamed one.
+  // Deletes the file now; a failure is fatal.
   void remove();
 
  private:
-  WorkFile(FileDescriptor file, std::string name);
   void forget();
 
   FileDescriptor file_;
   std::string name_;
-  // Where the named file stands, as an absolute path; empty when unnamed
-  // or already deleted.
+  // Where the file stands, as an absolute path; empty once deleted.
   std::string host_path_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
@@ -58,12 +47,8 @@ class WorkFile {
 // name in the current folder, before the work file is needed.
 void ensure_work_file_name_free(std::string_view dos_name);
 
-// Deletes every named work file that still stands as it was made. Safe in a
+// Deletes every work file that still stands as it was made. Safe in a
 // signal handler.
 void remove_work_files_now() noexcept;
-
-// Bytes that can be read only once (a pipe, a FIFO, a terminal), read to
-// their end into an unnamed work file in `directory`.
-WorkFile spool_stream(std::string_view dos_name, const std::filesystem::path& directory);
 
 }  // namespace kalvent::platform
