@@ -28,6 +28,92 @@ struct Case {
   const char* text;
 };
 
+// An independent model of the number text: the exact expansion written out in
+// fixed notation by to_chars, rounded half up by hand on its digit string.
+struct ModelText {
+  std::string text;
+  bool tie = false;  // the dropped digits are exactly one 5
+};
+
+template <typename Float>
+ModelText ModelNumberText(Float value, int significant, char letter) {
+  if (value == 0) return {" 0"};
+  std::vector<char> buffer(1500);
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                                 std::chars_format::fixed, 1100)
+                       .ptr;
+  const std::string fixed(buffer.data(), end);
+  const auto point = static_cast<int>(fixed.find('.'));
+  std::string digits = fixed.substr(0, point) + fixed.substr(point + 1);
+  const auto first = static_cast<int>(digits.find_first_not_of('0'));
+  int power = point - 1 - first;  // of the first significant digit
+  digits = digits.substr(first);
+  digits.erase(digits.find_last_not_of('0') + 1);
+  const bool tie = static_cast<int>(digits.size()) == significant + 1 && digits.back() == '5';
+  if (static_cast<int>(digits.size()) > significant) {
+    const bool up = digits[significant] >= '5';
+    digits.resize(significant);
+    if (up) {
+      int i = significant - 1;
+      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+      if (i < 0) {
+        digits.insert(digits.begin(), '1');
+        ++power;
+      } else {
+        ++digits[i];
+      }
+    }
+  }
+  digits.erase(digits.find_last_not_of('0') + 1);
+  const int n = static_cast<int>(digits.size());
+  const int e = power - n + 1;
+  std::string text = value < 0 ? "-" : " ";
+  if (std::abs(e) <= significant && e + n <= significant) {
+    if (e + n <= 0) return {text + "." + std::string(-(e + n), '0') + digits, tie};
+    if (e >= 0) return {text + digits + std::string(e, '0'), tie};
+    return {text + digits.substr(0, e + n) + "." + digits.substr(e + n), tie};
+  }
+  text += digits.substr(0, 1);
+  if (n > 1) text += "." + digits.substr(1);
+  std::array<char, 16> exponent{};
+  std::snprintf(exponent.data(), exponent.size(), "%c%c%02d", letter, power < 0 ? '-' : '+',
+                std::abs(power));
+  return {text + exponent.data(), tie};
+}
+
+// Random bit patterns reach every exponent; short values (a whole number of
+// 24 or 53 bits over a small power of two) have short expansions, so exact
+// ties and carries come up often among them.
+template <typename Float, typename Bits>
+void ExpectTheModel(int significant, char letter) {
+  std::mt19937_64 random(20240531);
+  constexpr int kMantissaBits = std::numeric_limits<Float>::digits;
+  int checked = 0;
+  int ties = 0;
+  const auto expect = [&](Float value) {
+    const ModelText model = ModelNumberText(value, significant, letter);
+    EXPECT_EQ(NumberText(value), model.text) << value;
+    ++checked;
+    ties += model.tie;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const Float value = std::bit_cast<Float>(static_cast<Bits>(random()));
+    if (std::isfinite(value)) expect(value);
+  }
+  for (int i = 0; i < 100000; ++i) {
+    const auto whole = static_cast<Float>(random() >> (64 - kMantissaBits));
+    const int power = static_cast<int>(random() % 25) - 12;
+    expect(std::ldexp(whole, power) * (random() % 2 ? 1 : -1));
+  }
+  EXPECT_GT(checked, 190000);
+  EXPECT_GT(ties, 100);  // the loop reached the exact ties
+}
+
+TEST(NumberText, AgreesWithTheExactExpansionRoundedByHand) {
+  ExpectTheModel<float, std::uint32_t>(7, 'E');
+  ExpectTheModel<double, std::uint64_t>(16, 'D');
+}
+
 TEST(NumberText, SinglesInFixedAndExponentNotation) {
   const Case<float> cases[] = {
       {0.5f, " .5"},
