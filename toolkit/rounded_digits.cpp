@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <system_error>
+#include <cstring>
 
 namespace kalvent::toolkit {
 
@@ -30,6 +30,7 @@ namespace {
 // within 1/2 of h, far from 0 and 10^G, so only the (M+1)-th exact digit is
 // needed.
 constexpr int kGuardDigits = 3;
+static_assert(kGuardDigits <= 7);  // the "5000000" that the guard digits are compared with
 
 template <typename Float>
 struct Limits;
@@ -49,23 +50,22 @@ struct Limits<double> {
 // Scientific notation, "d.ddde-XX", with this many significant digits.
 template <typename Float, int kSignificant>
 struct Scientific {
-  std::array<char, kSignificant + 8> text{};
-  const char* end = nullptr;
+  std::array<char, kSignificant + 8> text;
+  const char* end;
 
-  explicit Scientific(Float magnitude) {
-    end = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                        std::chars_format::scientific, kSignificant - 1)
-              .ptr;
-  }
+  explicit Scientific(Float magnitude)
+      : end(std::to_chars(text.data(), text.data() + text.size(), magnitude,
+                          std::chars_format::scientific, kSignificant - 1)
+                .ptr) {}
   // The i-th significant digit, from 0.
-  char digit(int i) const { return i == 0 ? text[0] : text[i + 1]; }
+  char digit(int i) const { return text[static_cast<std::size_t>(i == 0 ? 0 : i + 1)]; }
+  const char* after_first() const { return text.data() + 2; }
   int power() const {
-    const char* e = text.data() + kSignificant + 1;  // after "d." and the digits
-    const char* number = e + 1;
-    if (*number == '+') ++number;
+    const char* c = text.data() + kSignificant + 2;  // after "d.", the digits and "e"
+    const bool negative = *c++ == '-';
     int power = 0;
-    std::from_chars(number, end, power);
-    return power;
+    for (; c < end; ++c) power = power * 10 + (*c - '0');
+    return negative ? -power : power;
   }
 };
 
@@ -82,31 +82,31 @@ RoundedDigits Round(Float value) {
   const Float magnitude = std::fabs(value);
 
   const Scientific<Float, kDigits + kGuardDigits> guarded(magnitude);
-  for (int i = 0; i < kDigits; ++i) result.digits[i] = guarded.digit(i);
+  result.digits[0] = guarded.digit(0);
+  std::memcpy(result.digits.data() + 1, guarded.after_first(), kDigits - 1);
   int power = guarded.power();
 
-  bool round_up = guarded.digit(kDigits) >= '5';
-  bool half = guarded.digit(kDigits) == '5';
-  for (int i = kDigits + 1; half && i < kDigits + kGuardDigits; ++i) {
-    half = guarded.digit(i) == '0';
-  }
-  if (half) {
+  const char* guard = guarded.after_first() + kDigits - 1;
+  bool round_up = guard[0] >= '5';
+  if (std::memcmp(guard, "5000000", kGuardDigits) == 0) {
     const Scientific<Float, Limits<Float>::kExactDigits + 1> exact(magnitude);
     round_up = exact.digit(kDigits) >= '5';
   }
 
   if (round_up) {
     int i = kDigits - 1;
-    for (; i >= 0 && result.digits[i] == '9'; --i) result.digits[i] = '0';
+    for (; i >= 0 && result.digits[static_cast<std::size_t>(i)] == '9'; --i) {
+      result.digits[static_cast<std::size_t>(i)] = '0';
+    }
     if (i >= 0) {
-      ++result.digits[i];
+      ++result.digits[static_cast<std::size_t>(i)];
     } else {
       result.digits[0] = '1';  // 9.999... became 10
       ++power;
     }
   }
   int count = kDigits;
-  while (result.digits[count - 1] == '0') --count;
+  while (result.digits[static_cast<std::size_t>(count - 1)] == '0') --count;
   result.count = count;
   result.exponent = power - (count - 1);
   return result;
