@@ -1,6 +1,5 @@
 #include "toolkit/rounded_digits.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,24 +10,24 @@ namespace {
 
 // Why a few guard digits decide the rounding.
 //
-// Let x be the exact value's digits after the first M, read as a number of
-// units of the last guard digit, so 0 <= x < 10^G, and let h = 5 x 10^(G-1)
-// be the half. Rounding half up at M digits means rounding up exactly when
-// x >= h. to_chars with M + G digits rounds the exact expansion correctly
-// (ties to even, but that only matters for the G-th guard digit) and gives a
-// tail T with |T - x| <= 1/2:
-//  - T > h: x >= T - 1/2 > h, so up; the first guard digit is >= 5.
-//  - T < h: x <= T + 1/2 < h + 1, and since T <= h - 1, x <= h - 1/2 < h,
-//    so not up; the first guard digit is < 5 unless T is 5 followed by zeros.
-//  - T = h ("500"): x can lie on either side of h, or on it: the exact
-//    expansion decides. Real ties (1234566.5f) land here, and otherwise
-//    about one value in 10^G, so the long expansion stays off the hot path.
-//  - x rounded up to 10^G: to_chars has already carried into the first M
-//    digits (perhaps into a new power of ten) and shows T = 0; half up would
-//    round up too, since x >= 10^G - 1/2 >= h, so keeping its digits is right.
-// In the T = h case the first M digits are the exact ones, because x stays
-// within 1/2 of h, far from 0 and 10^G, so only the (M+1)-th exact digit is
-// needed.
+// Let x be the exact expansion's digits after the first M, read as a number
+// of units of the last of G guard digits (0 <= x < 10^G), and h = 5 x 10^(G-1)
+// the half: rounding half up at M digits rounds up exactly when x >= h.
+// to_chars at M + G digits rounds the exact expansion correctly (to even on a
+// tie, which only moves the last guard digit), so its guard digits T, read as
+// a whole number, satisfy |T - x| <= 1/2:
+//  - T > h: x >= T - 1/2 >= h + 1/2, so up.
+//  - T < h: x <= T + 1/2 <= h - 1/2, so not up.
+//  - T = h (guard digits "500"): x lies within 1/2 of h, on either side or
+//    on it; only here is the exact expansion needed, and its (M+1)-th digit
+//    decides. Exact ties (1234566.5f) land here, other values about once in
+//    10^G, so the long expansion stays off the common path. The first M
+//    digits are already the exact ones: x is far from 0 and 10^G.
+//  - x >= 10^G - 1/2: to_chars carried into the first M digits (perhaps into
+//    a new power of ten) and shows T = 0; half up rounds up too (x >= h), so
+//    its digits stand.
+// So "up" is: first guard digit >= 5, except for "500", which the exact
+// expansion settles.
 constexpr int kGuardDigits = 3;
 static_assert(kGuardDigits <= 7);  // the "5000000" that the guard digits are compared with
 
