@@ -135,7 +135,7 @@ TEST(NumberText, SinglesInFixedAndExponentNotation) {
 }
 
 TEST(NumberText, CarriesRunLeftIntoANewPowerOfTen) {
-  // Each is the float just below the power of ten, whose eighth digit is 5 or more.
+  // The first three are floats just below a power of ten: seven nines, then 5 or more.
   const Case<float> cases[] = {
       {0.00999999977648258209228515625f, " .01"},  // from fixed to fixed
       {9.999999974752427078783512115478515625e-7f, " .000001"},
@@ -154,22 +154,30 @@ TEST(NumberText, CarriesRunLeftIntoANewPowerOfTen) {
 }
 
 TEST(NumberText, ExactTiesRoundUpWhereTheLibraryRoundsToEven) {
-  // Exact expansions with one digit more than kept, that digit a 5, the kept
-  // digit before it even: printf("%.7g") keeps it, the number text does not.
-  const Case<float> cases[] = {
-      {1234566.5f, " 1234567"},
-      {12345645.0f, " 1.234565E+07"},
-      {123456.25f, " 123456.3"},
-      {-1234566.5f, "-1234567"},
+  // Exact expansions with one digit more than kept, that digit a 5 and the
+  // kept digit before it even: printf keeps that digit, the number text does not.
+  struct Tie {
+    float value;
+    const char* text;
+    const char* to_even;  // printf("%.7g")
   };
-  for (const auto& [value, text] : cases) {
+  const Tie ties[] = {
+      {1234566.5f, " 1234567", "1234566"},
+      {12345645.0f, " 1.234565E+07", "1.234564e+07"},
+      {123456.25f, " 123456.3", "123456.2"},
+      {-1234566.5f, "-1234567", "-1234566"},
+  };
+  for (const auto& [value, text, to_even] : ties) {
     EXPECT_EQ(NumberText(value), text) << value;
-    std::array<char, 32> even{};
-    std::snprintf(even.data(), even.size(), "%.7g", static_cast<double>(value));
-    EXPECT_NE(std::string(even.data()), std::string(text).substr(1)) << "not a tie: " << value;
+    std::array<char, 32> printed{};
+    std::snprintf(printed.data(), printed.size(), "%.7g", static_cast<double>(value));
+    EXPECT_STREQ(printed.data(), to_even) << value;
   }
   EXPECT_EQ(NumberText(1234567890123456.5), " 1234567890123457");
   EXPECT_EQ(NumberText(-1234567890123456.5), "-1234567890123457");
+  std::array<char, 32> printed{};
+  std::snprintf(printed.data(), printed.size(), "%.16g", 1234567890123456.5);
+  EXPECT_STREQ(printed.data(), "1234567890123456");
   EXPECT_EQ(NumberText(0.5f), " .5");  // a 5 with nothing dropped stays
 }
 
