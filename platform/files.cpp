@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -103,6 +104,17 @@ std::size_t ByteFile::read_into(std::int64_t position, std::span<char> buffer) {
   std::size_t done = 0;
   if (buffer.size() >= kBlockSize) {
     done = read_direct(position - 1, buffer);
+  } else if (const Block* block = last_block_ < blocks_.size() ? &blocks_[last_block_] : nullptr;
+             block != nullptr && block->index >= 0 &&
+             position - 1 >= block->index * std::int64_t{kBlockSize} &&
+             position - 1 + static_cast<std::int64_t>(buffer.size()) <=
+                 block->index * std::int64_t{kBlockSize} +
+                     static_cast<std::int64_t>(block->valid)) {
+    // Most reads of a table come from the block the last one used.
+    std::memcpy(buffer.data(),
+                block->bytes.data() + (position - 1 - block->index * std::int64_t{kBlockSize}),
+                buffer.size());
+    done = buffer.size();
   } else {
     while (done < buffer.size()) {
       const std::int64_t offset = position - 1 + static_cast<std::int64_t>(done);
@@ -147,6 +159,7 @@ const ByteFile::Block& ByteFile::block_at(std::int64_t offset, std::size_t need)
     if (chosen == nullptr || block.last_use < chosen->last_use) chosen = &block;
   }
   chosen->last_use = ++uses_;
+  last_block_ = static_cast<std::size_t>(chosen - blocks_.data());
   if (chosen->index == index && chosen->valid >= wanted_end) return *chosen;
   // Unused until the read has succeeded.
   chosen->index = -1;

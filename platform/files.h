@@ -77,6 +77,7 @@ class ByteFile {
   bool read_only_ = false;
   std::vector<Block> blocks_;
   std::uint64_t uses_ = 0;
+  std::size_t last_block_ = 0;
 };
 
 // Where bytes written one piece after another go.
