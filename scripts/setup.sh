@@ -11,6 +11,7 @@ packages=(
   libncurses-dev libsdl2-dev
   googletest libgtest-dev libbenchmark-dev
   tmux hyperfine time
+  python3-dbfread python3-dbf gdal-bin
 )
 
 missing=()
