@@ -100,6 +100,8 @@ float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view t
   if (search.start + (start - 1) * search.length < 0) {
     platform::fail(platform::ErrorCode::kBadRecordNumber, file.name());
   }
+  // The empty text is in every field that has a byte.
+  if (text.empty()) return start <= last ? start : 0;
   const bool inside_record =
       search.offset + static_cast<std::int64_t>(search.field.length) < search.length;
   const std::int64_t found = inside_record ? search_by_chunks(file, search, start, last)
