@@ -26,13 +26,13 @@ namespace {
 
 using platform::ByteFile;
 using platform::ErrorCode;
+using testing::Column;
 using testing::fatal_error_of;
-using testing::FieldSpec;
 using testing::read_file;
 using testing::record_of;
 using testing::ScopedTempDir;
 using testing::table_bytes;
-using testing::TableSpec;
+using testing::TableImage;
 using testing::write_file;
 
 // A table file opened and loaded into slot 1, as a calling program holds it.
@@ -54,10 +54,10 @@ struct OpenTable {
 };
 
 // Names and quantities, 16-byte records: the flag, C(10), N(5).
-const std::vector<FieldSpec> kTrees = {{"NAME", 'C', 10, 0}, {"QTY", 'N', 5, 0}};
+const std::vector<Column> kTrees = {{"NAME", 'C', 10, 0}, {"QTY", 'N', 5, 0}};
 
 // H = 97, R = 15.
-const std::vector<FieldSpec> kPairs = {{"A", 'C', 7}, {"B", 'C', 7}};
+const std::vector<Column> kPairs = {{"A", 'C', 7}, {"B", 'C', 7}};
 
 std::vector<std::string> tree_records(const std::string& flags) {
   const std::vector<std::string> names = {"RED OAK", "ASH", "ELM", "BIRCH", "YEW", "LIME"};
@@ -82,7 +82,7 @@ class DbaseTable : public ::testing::Test {
 // --- layout ---
 
 TEST_F(DbaseTable, TheHeaderLengthGivesTheNumberOfFields) {
-  const std::vector<FieldSpec> five = {
+  const std::vector<Column> five = {
       {"A", 'C', 1}, {"B", 'N', 2, 1}, {"C", 'D', 8}, {"D", 'L', 1}, {"E", 'C', 3}};
   struct Case {
     int header_length;
@@ -256,7 +256,7 @@ TEST_F(DbaseTable, RecordNumbersBelowOneAreBadRecordNumbers) {
 
 TEST_F(DbaseTable, FieldsAreFormattedByType) {
   struct Case {
-    FieldSpec field;
+    Column field;
     std::string value;
     std::string written;
   };
@@ -279,7 +279,7 @@ TEST_F(DbaseTable, FieldsAreFormattedByType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field.name + " " + c.value);
-    const std::vector<FieldSpec> fields = {c.field};
+    const std::vector<Column> fields = {c.field};
     write_file("T.DBF",
                table_bytes({.fields = fields, .records = {record_of(fields, ' ', {"?"})}}));
     OpenTable table("T.DBF");
@@ -467,7 +467,7 @@ TEST_F(DbaseTable, FindRecordAgreesWithReadingEachField) {
   };
   for (const int record_length : {12, 9, 7}) {
     SCOPED_TRACE(record_length);
-    const std::vector<FieldSpec> fields = {{"A", 'C', 3}, {"B", 'C', 4}, {"C", 'C', 4}};
+    const std::vector<Column> fields = {{"A", 'C', 3}, {"B", 'C', 4}, {"C", 'C', 4}};
     std::vector<std::string> records;
     for (int i = 0; i < 3000; ++i) records.push_back(letters(12).substr(0, record_length));
     write_file("T.DBF",
@@ -494,7 +494,7 @@ TEST_F(DbaseTable, FindRecordAgreesWithReadingEachField) {
 // Texts that occur once each, in records spread over a large table: found
 // wherever they lie, however the search divides the file.
 TEST_F(DbaseTable, FindRecordFindsRecordsAnywhereInALargeTable) {
-  const std::vector<FieldSpec> fields = {{"A", 'C', 5}, {"B", 'C', 6}};
+  const std::vector<Column> fields = {{"A", 'C', 5}, {"B", 'C', 6}};
   constexpr int kRecords = 200000;
   std::vector<std::string> records(kRecords, " aaaaabbbbbb");
   const std::vector<int> marked = {1, 2, 87381, 87382, 87383, 174762, 174763, 199999, 200000};
