@@ -12,6 +12,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   tmux hyperfine time
   ncurses-base  # the terminfo entries the terminal tests run under
+  python3-dbfread python3-dbf gdal-bin  # other readers of the tables we write
 )
 
 missing=()

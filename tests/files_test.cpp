@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -216,6 +217,48 @@ TEST(ByteFile, MovedFilesKeepTheirDescriptor) {
   moved = std::move(b);
   EXPECT_EQ(moved.read(1, 2), "bb");
   EXPECT_EQ(moved.name(), "B.DAT");
+}
+
+// Small reads come from cached blocks; every mix of reads and writes must
+// still see the file's bytes, across block ends and the end of the file.
+TEST(ByteFile, ReadsSeeEveryWriteBeforeThem) {
+  ScopedTempDir dir;
+  std::string model(150 * 1024, '\0');
+  std::mt19937 random(8);
+  for (char& byte : model) byte = static_cast<char>(random());
+  write_file("DATA.BIN", model);
+  ByteFile file("DATA.BIN");
+  std::uniform_int_distribution<std::int64_t> where(1, 300 * 1024);
+  std::uniform_int_distribution<std::size_t> small(0, 300);
+  for (int step = 0; step < 4000; ++step) {
+    SCOPED_TRACE(step);
+    const std::int64_t position = where(random);
+    // Now and then a count of a block or more, which bypasses the cache.
+    const std::size_t count = step % 50 == 0 ? 70 * 1024 : small(random);
+    if (step % 3 == 0) {
+      const std::string bytes(count, static_cast<char>('a' + step % 26));
+      file.write(position, bytes);
+      const auto offset = static_cast<std::size_t>(position - 1);
+      if (model.size() < offset + count) model.resize(offset + count, '\0');
+      model.replace(offset, count, bytes);
+    } else {
+      const auto offset = std::min(model.size(), static_cast<std::size_t>(position - 1));
+      ASSERT_EQ(file.read(position, count), model.substr(offset, count));
+    }
+  }
+  file.close();
+  EXPECT_EQ(read_file("DATA.BIN"), model);
+}
+
+TEST(ByteFile, BytesAddedByAnotherHandleAfterTheEndAreSeen) {
+  ScopedTempDir dir;
+  write_file("DATA.BIN", "abc");
+  ByteFile reader("DATA.BIN");
+  EXPECT_EQ(reader.read(1, 10), "abc");
+  ByteFile writer("DATA.BIN");
+  writer.write(4, "def");
+  EXPECT_EQ(reader.read(1, 10), "abcdef");
+  EXPECT_EQ(reader.read(5, 1), "e");
 }
 
 TEST(DeleteFile, RemovesTheFileAndReportsAMissingOne) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -84,9 +85,13 @@ ByteFile::ByteFile(const WorkFile& file) : name_(file.name()), file_(file.duplic
 
 std::string ByteFile::read(std::int64_t position, std::size_t count) {
   check_position(position, count, name_);
+  std::size_t size = count;
   // Only the bytes that exist are read, so a large count past the end costs nothing.
-  const std::int64_t available = std::max<std::int64_t>(0, length() - (position - 1));
-  std::string bytes(std::min<std::uint64_t>(count, static_cast<std::uint64_t>(available)), '\0');
+  if (count > kBlockSize) {
+    const std::int64_t available = std::max<std::int64_t>(0, length() - (position - 1));
+    size = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(available));
+  }
+  std::string bytes(size, '\0');
   bytes.resize(read_into(position, bytes));
   return bytes;
 }
@@ -97,16 +102,89 @@ std::size_t ByteFile::read_into(std::int64_t position, std::span<char> buffer) {
   check_position(position, buffer.size(), name_);
   if (!file_) fail(ErrorCode::kBadFileName, name_);
   std::size_t done = 0;
+  if (buffer.size() >= kBlockSize) {
+    done = read_direct(position - 1, buffer);
+  } else if (const Block* block = last_block_ < blocks_.size() ? &blocks_[last_block_] : nullptr;
+             block != nullptr && block->index >= 0 &&
+             position - 1 >= block->index * std::int64_t{kBlockSize} &&
+             position - 1 + static_cast<std::int64_t>(buffer.size()) <=
+                 block->index * std::int64_t{kBlockSize} +
+                     static_cast<std::int64_t>(block->valid)) {
+    // Most reads of a table come from the block the last one used.
+    std::memcpy(buffer.data(),
+                block->bytes.data() + (position - 1 - block->index * std::int64_t{kBlockSize}),
+                buffer.size());
+    done = buffer.size();
+  } else {
+    while (done < buffer.size()) {
+      const std::int64_t offset = position - 1 + static_cast<std::int64_t>(done);
+      const std::size_t want = buffer.size() - done;
+      const Block& block = block_at(offset, want);
+      const auto from = static_cast<std::size_t>(offset - block.index * std::int64_t{kBlockSize});
+      if (from >= block.valid) break;
+      const std::size_t n = std::min(want, block.valid - from);
+      std::copy_n(block.bytes.data() + from, n, buffer.data() + done);
+      done += n;
+      if (block.valid < kBlockSize) break;  // the end of the file
+    }
+  }
+  position_ = position + static_cast<std::int64_t>(done);
+  return done;
+}
+
+std::size_t ByteFile::read_direct(std::int64_t offset, std::span<char> buffer) {
+  std::size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t n = ::pread(file_.get(), buffer.data() + done, buffer.size() - done,
-                              static_cast<off_t>(position - 1) + static_cast<off_t>(done));
+                              static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail_errno(errno, name_);
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  position_ = position + static_cast<std::int64_t>(done);
   return done;
+}
+
+const ByteFile::Block& ByteFile::block_at(std::int64_t offset, std::size_t need) {
+  if (blocks_.empty()) blocks_.resize(kBlocks);
+  const std::int64_t index = offset / std::int64_t{kBlockSize};
+  const auto from = static_cast<std::size_t>(offset % std::int64_t{kBlockSize});
+  const std::size_t wanted_end = std::min(kBlockSize, from + need);
+  Block* chosen = nullptr;
+  for (Block& block : blocks_) {
+    if (block.index == index) {
+      chosen = &block;
+      break;
+    }
+    if (chosen == nullptr || block.last_use < chosen->last_use) chosen = &block;
+  }
+  chosen->last_use = ++uses_;
+  last_block_ = static_cast<std::size_t>(chosen - blocks_.data());
+  if (chosen->index == index && chosen->valid >= wanted_end) return *chosen;
+  // Unused until the read has succeeded.
+  chosen->index = -1;
+  chosen->bytes.resize(kBlockSize);
+  chosen->valid = read_direct(index * std::int64_t{kBlockSize}, chosen->bytes);
+  chosen->index = index;
+  return *chosen;
+}
+
+void ByteFile::update_blocks(std::int64_t offset, std::string_view bytes) {
+  const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
+  for (Block& block : blocks_) {
+    if (block.index < 0) continue;
+    const std::int64_t start = block.index * std::int64_t{kBlockSize};
+    const std::int64_t from = std::max(offset, start);
+    const std::int64_t to = std::min(end, start + std::int64_t{kBlockSize});
+    if (from >= to) continue;
+    // Past the bytes the block holds lies a gap it cannot fill.
+    if (static_cast<std::size_t>(from - start) > block.valid) {
+      block.index = -1;
+      continue;
+    }
+    std::copy_n(bytes.data() + (from - offset), to - from, block.bytes.data() + (from - start));
+    block.valid = std::max(block.valid, static_cast<std::size_t>(to - start));
+  }
 }
 
 void ByteFile::write(std::int64_t position, std::string_view bytes) {
@@ -114,8 +192,11 @@ void ByteFile::write(std::int64_t position, std::string_view bytes) {
   if (!file_) fail(ErrorCode::kBadFileName, name_);
   if (read_only_) fail(ErrorCode::kPermissionDenied, name_);
   if (const int error = write_all_at(file_.get(), bytes, static_cast<off_t>(position - 1))) {
+    // Part of the bytes may have gone to the file.
+    blocks_.clear();
     fail_errno(error, name_);
   }
+  update_blocks(position - 1, bytes);
   position_ = position + static_cast<std::int64_t>(bytes.size());
 }
 
@@ -134,6 +215,7 @@ std::int64_t ByteFile::length() const {
 }
 
 void ByteFile::close() {
+  blocks_.clear();
   if (!file_.close()) fail_errno(errno, name_);
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_descriptor.h"
 
@@ -17,6 +18,12 @@ class WorkFile;
 
 // Byte access. Opening creates a missing file with length 0 and falls back
 // to reading only when writing is refused.
+//
+// Small reads are served from a few cached blocks of the file, so that a
+// caller reading a field at a time costs a copy, not a system call. Writes go
+// to the file at once and into the cached blocks they touch. Bytes that other
+// handles change after a block was cached are not seen until the block is
+// dropped; bytes past the cached end of the file are always read afresh.
 class ByteFile {
  public:
   explicit ByteFile(std::string_view dos_name);
@@ -49,10 +56,28 @@ class ByteFile {
   void close();
 
  private:
+  struct Block {
+    std::int64_t index = -1;  // the block's offset / kBlockSize; -1 while unused
+    std::size_t valid = 0;    // bytes held; fewer than kBlockSize at the end of the file
+    std::uint64_t last_use = 0;
+    std::vector<char> bytes;
+  };
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kBlocks = 4;
+
+  std::size_t read_direct(std::int64_t offset, std::span<char> buffer);
+  // The cached block holding offset, loaded or reloaded when it holds fewer
+  // than `need` bytes from there.
+  const Block& block_at(std::int64_t offset, std::size_t need);
+  void update_blocks(std::int64_t offset, std::string_view bytes);
+
   std::string name_;
   FileDescriptor file_;
   std::int64_t position_ = 1;
   bool read_only_ = false;
+  std::vector<Block> blocks_;
+  std::uint64_t uses_ = 0;
+  std::size_t last_block_ = 0;
 };
 
 // Where bytes written one piece after another go.

@@ -1,0 +1,108 @@
+#include "toolkit/dbase_layout.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "platform/fatal_error.h"
+#include "platform/machine.h"
+
+namespace kalvent::toolkit::dbase {
+
+namespace {
+
+std::uint8_t byte_at(std::string_view bytes, std::size_t index) {
+  return index < bytes.size() ? static_cast<std::uint8_t>(bytes[index]) : 0;
+}
+
+std::uint32_t unsigned_at(std::string_view bytes, std::size_t index, std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t i = width; i-- > 0;) value = (value << 8) | byte_at(bytes, index + i);
+  return value;
+}
+
+void put_unsigned(std::string& bytes, std::uint32_t value, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+}  // namespace
+
+TableHeader DecodeHeader(std::string_view bytes) {
+  TableHeader header{};
+  header.version = byte_at(bytes, 0);
+  header.year = byte_at(bytes, 1);
+  header.month = byte_at(bytes, 2);
+  header.day = byte_at(bytes, 3);
+  header.record_count = std::bit_cast<std::int32_t>(unsigned_at(bytes, 4, 4));
+  header.header_length =
+      std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(unsigned_at(bytes, 8, 2)));
+  header.record_length =
+      std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(unsigned_at(bytes, 10, 2)));
+  return header;
+}
+
+std::string EncodeHeader(const TableHeader& header) {
+  std::string bytes;
+  bytes.reserve(kHeaderBytes);
+  for (const std::uint8_t byte : {header.version, header.year, header.month, header.day}) {
+    bytes.push_back(static_cast<char>(byte));
+  }
+  put_unsigned(bytes, std::bit_cast<std::uint32_t>(header.record_count), 4);
+  put_unsigned(bytes, std::bit_cast<std::uint16_t>(header.header_length), 2);
+  put_unsigned(bytes, std::bit_cast<std::uint16_t>(header.record_length), 2);
+  return bytes;
+}
+
+FieldDescriptor DecodeDescriptor(std::string_view bytes) {
+  FieldDescriptor descriptor{};
+  for (std::size_t i = 0; i < sizeof descriptor.name; ++i) {
+    descriptor.name[i] = static_cast<char>(byte_at(bytes, i));
+  }
+  descriptor.type = static_cast<char>(byte_at(bytes, 11));
+  for (std::size_t i = 0; i < sizeof descriptor.reserved; ++i) {
+    descriptor.reserved[i] = byte_at(bytes, 12 + i);
+  }
+  descriptor.length = byte_at(bytes, 16);
+  descriptor.decimals = byte_at(bytes, 17);
+  return descriptor;
+}
+
+void FailSlot(std::string_view file_name) {
+  platform::fail(platform::ErrorCode::kBadFileName, file_name);
+}
+
+void FailRecordNumber(std::string_view file_name) {
+  platform::fail(platform::ErrorCode::kBadRecordNumber, file_name);
+}
+
+std::int64_t RoundedFilePosition(double position, std::string_view file_name) {
+  const double whole = std::nearbyint(position);
+  if (!(whole >= 1 && whole < kPastAnyFile)) FailRecordNumber(file_name);
+  return static_cast<std::int64_t>(whole);
+}
+
+TableHeader& HeaderSlot(std::int16_t slot, TableHeaders& headers, std::string_view file_name) {
+  if (slot < 0) FailSlot(file_name);
+  const auto index = static_cast<std::size_t>(slot);
+  if (headers.size() <= index) headers.resize(index + 1, TableHeader{});
+  return headers[index];
+}
+
+std::int16_t WriteHeader(std::int32_t count, bool stamp, platform::ByteFile& file,
+                         TableHeader& header) {
+  const std::int64_t expected = std::int64_t{header.header_length} + 1 +
+                                std::int64_t{header.record_length} * header.record_count;
+  const std::int16_t result = file.length() != expected ? 1 : 0;
+  if (stamp) {
+    const platform::Date today = platform::machine().today();
+    header.year = static_cast<std::uint8_t>((today.year % 100 + 100) % 100);
+    header.month = static_cast<std::uint8_t>(today.month);
+    header.day = static_cast<std::uint8_t>(today.day);
+  }
+  header.record_count = count;
+  file.write(1, EncodeHeader(header));
+  return result;
+}
+
+}  // namespace kalvent::toolkit::dbase

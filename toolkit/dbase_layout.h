@@ -1,0 +1,106 @@
+// How the routines of dbase_table.h see one table: its header and fields
+// decoded from the caller's arrays, and the checks they share.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/dbase_table.h"
+
+namespace kalvent::toolkit::dbase {
+
+inline constexpr std::size_t kHeaderBytes = 12;
+inline constexpr std::size_t kDescriptorBytes = 18;
+inline constexpr char kEndMark = 0x1A;
+
+// Little-endian, whatever the host; missing bytes count as 0.
+TableHeader DecodeHeader(std::string_view bytes);
+std::string EncodeHeader(const TableHeader& header);
+FieldDescriptor DecodeDescriptor(std::string_view bytes);
+
+// The whole part of (header length / 32 - 1), and none below 64.
+inline int FieldCount(const TableHeader& header) {
+  return header.header_length < 64 ? 0 : header.header_length / 32 - 1;
+}
+
+struct Field {
+  std::size_t length = 0;
+  char type = '\0';
+  int decimals = 0;
+};
+
+// A view of the caller's arrays; it holds no copy of the descriptors, so
+// that a routine called once per record allocates nothing.
+struct TableLayout {
+  TableHeader header{};
+  int field_count = 0;
+  std::span<const FieldDescriptor> descriptors;  // [0] unused; may hold fewer than the fields
+
+  // Field i from 1; a field the arrays do not hold reads as zeros.
+  Field field(int i) const {
+    if (static_cast<std::size_t>(i) >= descriptors.size()) return {};
+    const FieldDescriptor& descriptor = descriptors[static_cast<std::size_t>(i)];
+    return {descriptor.length, descriptor.type, descriptor.decimals};
+  }
+};
+
+// Negative slots end with "Bad file name or number".
+[[noreturn]] void FailSlot(std::string_view file_name);
+[[noreturn]] void FailRecordNumber(std::string_view file_name);
+
+// Called once per record, so kept where the compiler can inline them.
+inline TableLayout LayoutOf(std::int16_t slot, const TableHeaders& headers,
+                            const TableDescriptors& descriptors, std::string_view file_name) {
+  if (slot < 0) FailSlot(file_name);
+  const auto index = static_cast<std::size_t>(slot);
+  TableLayout layout;
+  if (index < headers.size()) layout.header = headers[index];
+  layout.field_count = FieldCount(layout.header);
+  if (index < descriptors.size()) layout.descriptors = descriptors[index];
+  return layout;
+}
+
+// The slot's header, the vector grown to hold it.
+TableHeader& HeaderSlot(std::int16_t slot, TableHeaders& headers, std::string_view file_name);
+
+// "Bad record number" below 1.
+inline void RequireRecordNumber(double record, std::string_view file_name) {
+  if (!(record >= 1)) FailRecordNumber(file_name);
+}
+
+// The position counted from 1 of the first field byte of the record, exact
+// for every single-precision record number that a file can hold. (Single
+// precision, as the old system computed it, misplaces records that lie past
+// the first 16 MiB.)
+inline double FieldPosition(double record, const TableHeader& header) {
+  return (record - 1) * header.record_length + header.header_length + 2;
+}
+
+inline constexpr double kPastAnyFile = 0x1p62;
+
+inline bool IsWhole(double value) {
+  if (value > -kPastAnyFile && value < kPastAnyFile) {
+    return static_cast<double>(static_cast<std::int64_t>(value)) == value;
+  }
+  return value == value;  // every double this large is whole; NaN is not
+}
+
+// A position as a file position, rounded to whole; "Bad record number"
+// before the start of the file or past any file there can be.
+std::int64_t RoundedFilePosition(double position, std::string_view file_name);
+inline std::int64_t FilePosition(double position, std::string_view file_name) {
+  if (position >= 1 && position < kPastAnyFile && IsWhole(position)) {
+    return static_cast<std::int64_t>(position);
+  }
+  return RoundedFilePosition(position, file_name);
+}
+
+// The header written with its new count, and the date when stamped. 1 when
+// the file's length did not fit the header before, else 0.
+std::int16_t WriteHeader(std::int32_t count, bool stamp, platform::ByteFile& file,
+                         TableHeader& header);
+
+}  // namespace kalvent::toolkit::dbase
