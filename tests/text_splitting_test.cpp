@@ -44,6 +44,44 @@ TEST(CutAtBlank, KeepsWhatComesBeforeABlankOrNulAtTheSameLength) {
   }
 }
 
+TEST(SplitNumbers, EachPieceBetweenSingleBlanksIsANumber) {
+  struct Case {
+    std::string text;
+    std::vector<float> numbers;
+  };
+  const std::vector<Case> cases = {
+      {"1 2 3", {1, 2, 3}},
+      {"1  2", {1, 0, 2}},   // two blanks hold an empty piece
+      {" 1", {0, 1}},        // so does a leading one
+      {"1 2 ", {1, 2}},      // one trailing blank adds nothing
+      {"1 2  ", {1, 2, 0}},  // two add a 0
+      {"12abc 7", {12, 7}},  // reading stops where the number does
+      {"-1.5 +2 .25", {-1.5f, 2, 0.25f}},
+      {"x 3.1.4", {0, 3.1f}},  // no number reads 0; the second point ends it
+      {"1e3", {1}},            // no exponents
+      {"0.1", {0.1f}},         // stored single-precision
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.text + "'");
+    float count = -1;
+    std::vector<float> numbers(2, 99);
+    EXPECT_EQ(SplitNumbers(c.text, count, numbers), 1);
+    EXPECT_EQ(count, static_cast<float>(c.numbers.size()));
+    std::vector<float> expected = c.numbers;
+    expected.insert(expected.begin(), 99);
+    if (expected.size() < 2) expected.resize(2, 99);
+    EXPECT_EQ(numbers, expected);
+  }
+}
+
+TEST(SplitNumbers, AnEmptyTextChangesNothing) {
+  float count = 5;
+  std::vector<float> numbers = {0, 8};
+  EXPECT_EQ(SplitNumbers("", count, numbers), 0);
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(numbers, (std::vector<float>{0, 8}));
+}
+
 class SplitCommandLineTest : public ::testing::Test {
  protected:
   SplitCommandLineTest() { platform::install_headless(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/machine.h"
+#include "toolkit/number_text.h"
 
 namespace kalvent::toolkit {
 
@@ -40,6 +41,15 @@ std::string CutAtBlank(std::string_view text) {
   std::string result(text.substr(0, end));
   result.resize(text.size(), kBlank);
   return result;
+}
+
+std::int16_t SplitNumbers(std::string_view text, float& count, std::vector<float>& numbers) {
+  if (text.empty()) return 0;
+  count = static_cast<float>(for_each_piece(text, [&](std::size_t index, std::string_view piece) {
+    if (numbers.size() <= index) numbers.resize(index + 1);
+    numbers[index] = static_cast<float>(NumberFromText(piece));
+  }));
+  return 1;
 }
 
 std::int16_t SplitCommandLine(float& count, std::vector<std::string>& words) {

@@ -19,6 +19,12 @@ std::string ReplaceFirst(std::string_view text, std::string_view find,
 // text's length.
 std::string CutAtBlank(std::string_view text);
 
+// The numbers of the text's pieces, read by NumberFromText (number_text.h)
+// and stored single-precision in numbers[1] to numbers[count]; an empty
+// piece reads 0. Returns 1, or 0 for an empty text with count and numbers
+// untouched. The array grows when it is too short.
+std::int16_t SplitNumbers(std::string_view text, float& count, std::vector<float>& numbers);
+
 // The program's command line as DOS prepared it (platform::Machine), split
 // into pieces: piece i is appended to words[i], which is not emptied first,
 // and count is set. Returns 1, or 0 for an empty line with count and words
