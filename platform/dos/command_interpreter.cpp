@@ -100,8 +100,8 @@ void run_program(std::vector<std::string> arguments, int output_fd) {
   handed_over.take_back();
 }
 
-// The user's own shell, for a line with nothing to run.
-std::string interactive_shell() {
+// The user's own shell.
+std::string user_shell() {
   const char* shell = std::getenv("SHELL");
   if (shell != nullptr && shell[0] == '/') return shell;
   return kShell;
@@ -145,7 +145,16 @@ void run_command(std::string_view command_line, const WorkFile* work_file) {
   if (!parsed.text.empty()) {
     run_program({kShell, "-c", parsed.text}, output.get());
   } else if (parsed.redirections.empty()) {
-    run_program({interactive_shell()}, -1);
+    run_program({user_shell()}, -1);
+  }
+}
+
+void run_in_user_shell(std::string_view command_line) {
+  if (command_line.size() > kMaxCommandLine) fail(ErrorCode::kCommandTooLong, command_line);
+  if (command_line.empty()) {
+    run_program({user_shell()}, -1);
+  } else {
+    run_program({user_shell(), "-c", std::string(command_line)}, -1);
   }
 }
 

@@ -15,4 +15,11 @@ inline constexpr std::size_t kMaxCommandLine = 124;
 // `work_file` writes through that work file's descriptor, never by its name.
 void run_command(std::string_view command_line, const WorkFile* work_file = nullptr);
 
+// Runs the line with the user's own shell ($SHELL -c, /bin/sh when SHELL is
+// unset or not a path) and waits until it ends; an empty line starts that
+// shell for the user to leave. The terminal is handed over meanwhile, and
+// Ctrl-C reaches the shell only. A line over kMaxCommandLine characters is
+// fatal; how the shell ends is not looked at.
+void run_in_user_shell(std::string_view command_line);
+
 }  // namespace kalvent::platform

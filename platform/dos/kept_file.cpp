@@ -1,0 +1,92 @@
+#include "platform/dos/kept_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/name_lookup.h"
+#include "platform/fatal_error.h"
+
+namespace kalvent::platform {
+
+namespace {
+
+// The host path of the name; a DOS name matching several host names does
+// not tell which one is meant, so none of them is touched.
+DosNameLookup look_up(std::string_view dos_name) {
+  if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
+  DosNameLookup lookup = look_up_dos_name(dos_name);
+  if (lookup.outcome == DosNameLookup::Outcome::kMissingDirectory) {
+    fail(ErrorCode::kPathNotFound, dos_name);
+  }
+  if (lookup.outcome == DosNameLookup::Outcome::kAmbiguous) {
+    fail(ErrorCode::kWorkFileNameInUse, dos_name);
+  }
+  return lookup;
+}
+
+// Clears the way for the new file: a writable regular file goes, anything
+// else stops the run.
+void remove_old_file(const std::string& host_path, std::string_view dos_name) {
+  struct stat status {};
+  if (::lstat(host_path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return;
+    fail_errno(errno, dos_name);
+  }
+  if (!S_ISREG(status.st_mode)) fail(ErrorCode::kWorkFileNameInUse, dos_name);
+  if (::faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) != 0) {
+    fail(ErrorCode::kPermissionDenied, dos_name);
+  }
+  if (::unlink(host_path.c_str()) != 0 && errno != ENOENT) fail_errno(errno, dos_name);
+}
+
+std::string read_from_start(const FileDescriptor& file, std::size_t count,
+                            std::string_view dos_name) {
+  std::string bytes(count, '\0');
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(file.get(), bytes.data() + got, count - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail_errno(errno, dos_name);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+KeptFile::KeptFile(std::string_view dos_name, std::string_view bytes) : name_(dos_name) {
+  const std::string host_path = look_up(dos_name).host_path.string();
+  remove_old_file(host_path, dos_name);
+  // Whatever came under the name since the look above is refused the same way.
+  file_ = open_retrying(host_path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
+  if (!file_) {
+    if (errno == EEXIST || errno == ELOOP) fail(ErrorCode::kWorkFileNameInUse, dos_name);
+    fail_errno(errno, dos_name);
+  }
+  if (const int error = write_all(file_.get(), bytes)) fail_errno(error, dos_name);
+}
+
+std::string KeptFile::read(std::size_t count) const { return read_from_start(file_, count, name_); }
+
+std::string read_kept_file(std::string_view dos_name, std::size_t count) {
+  const DosNameLookup lookup = look_up(dos_name);
+  if (lookup.outcome == DosNameLookup::Outcome::kNew) fail(ErrorCode::kFileNotFound, dos_name);
+  // Never waiting: a FIFO opens at once and is then refused.
+  const FileDescriptor file =
+      open_retrying(lookup.host_path.string(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (!file) {
+    if (errno == ELOOP) fail(ErrorCode::kWorkFileNameInUse, dos_name);
+    fail_errno(errno, dos_name);
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) fail_errno(errno, dos_name);
+  if (!S_ISREG(status.st_mode)) fail(ErrorCode::kWorkFileNameInUse, dos_name);
+  return read_from_start(file, count, dos_name);
+}
+
+}  // namespace kalvent::platform

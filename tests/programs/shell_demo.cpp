@@ -1,0 +1,53 @@
+// Draws a picture on the real terminal and, on a key, runs a command through
+// RunCommandKeepingScreen, for the test that watches the screen come back.
+//   shell_demo READY_FILE COMMAND
+// READY_FILE gets the process id once the picture is out, and READY_FILE.done
+// once the command has ended and the screen is back; another key ends the
+// program.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/fatal_error.h"
+#include "platform/machine.h"
+#include "platform/terminal/session.h"
+#include "terminal_demo_picture.h"
+#include "toolkit/screen_image.h"
+
+namespace {
+
+void announce(const std::string& path) {
+  const std::string temporary = path + ".part";
+  std::ofstream(temporary) << ::getpid() << "\n";
+  std::rename(temporary.c_str(), path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kalvent::platform;
+  if (argc < 3) return 64;
+  const std::string ready = argv[1];
+  try {
+    TerminalSession session;
+    try {
+      kalvent::testing::draw_demo_picture(machine().screen());
+      machine().display().refresh();
+      announce(ready);
+      machine().keyboard().read_char();
+      kalvent::toolkit::RunCommandKeepingScreen(argv[2]);
+      announce(ready + ".done");
+      machine().keyboard().read_char();
+    } catch (const FatalError& error) {
+      session.restore();
+      write_fatal_report(error);
+      return kExitFatal;
+    }
+  } catch (const FatalError& error) {
+    write_fatal_report(error);
+    return kExitFatal;
+  }
+  return kExitNormal;
+}
