@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/files.h"
 #include "platform/fatal_error.h"
-#include "platform/files.h"
 #include "toolkit/dbase_table.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "dbf_peers.h"
 #include "dbf_table.h"
 #include "fatal_error_of.h"
+#include "platform/dos/files.h"
 #include "platform/fatal_error.h"
-#include "platform/files.h"
 #include "platform/machine.h"
 #include "temp_dir.h"
 
