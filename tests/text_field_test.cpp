@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/text_screen.h"
+#include "screen_cells.h"
 #include "toolkit/key_input.h"
 
 namespace kalvent::toolkit {
@@ -216,6 +217,19 @@ TEST_F(TextFieldTest, RoundsPositionsAndWidthHalvesToEven) {
   EditTextField(21.5, 6.5, 2.5, text, field_number);
   EXPECT_EQ(text, "xy");
   EXPECT_EQ(machine_.screen.row_text(5).substr(20, 4), " xy ");
+}
+
+TEST_F(TextFieldTest, AFieldPastTheRightEdgeIsCutAndNothingWraps) {
+  testing::FillWithDots(machine_.screen);
+  // Positions 6 to 8 stand in columns 81 to 83: their cursor marks are not written either.
+  machine_.keys.press(kKeyEnd).type("z");
+  std::string text = "ABCDEFG";
+  float field_number = 0;
+  EditTextField(76, kRow, 8, text, field_number);
+  EXPECT_EQ(text, "ABCDEFGz");
+  EXPECT_EQ(field_number, 1);
+  EXPECT_EQ(testing::Cells(machine_.screen, kRow, 71, 10), ".....ABCDE");
+  EXPECT_EQ(testing::Cells(machine_.screen, kRow + 1, 1, 80), std::string(80, '.'));
 }
 
 }  // namespace
