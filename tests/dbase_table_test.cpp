@@ -160,7 +160,9 @@ TEST_F(DbaseTable, TheHeaderGetsTheCountAndOnRequestTheDate) {
   };
   const std::vector<Case> cases = {
       {5, 1, {1997, 10, 17}, std::string("\x03\x61\x0a\x11\x05\0\0\0", 8)},
-      {5, 1, {2005, 3, 5}, std::string("\x03\x05\x03\x05\x05\0\0\0", 8)},
+      // Years since 1900, as other readers take the byte.
+      {5, 1, {2005, 3, 5}, std::string("\x03\x69\x03\x05\x05\0\0\0", 8)},
+      {5, 1, {1900, 1, 1}, std::string("\x03\x00\x01\x01\x05\0\0\0", 8)},
       {2.5, 0, {2005, 3, 5}, std::string("\x03\x5f\x07\x1a\x02\0\0\0", 8)},
       {3.5, 2, {2005, 3, 5}, std::string("\x03\x5f\x07\x1a\x04\0\0\0", 8)},
       {70000, 0.5, {2005, 3, 5}, std::string("\x03\x5f\x07\x1a\x70\x11\x01\0", 8)},
@@ -657,6 +659,23 @@ TEST_P(ChangedTables, ReadBackByOtherTools) {
   EXPECT_EQ(ogr.feature_count, GetParam().count);
   EXPECT_EQ(ogr.last_update, "1997-10-17");
   EXPECT_EQ(ogr.features, GetParam().ogr_features);
+}
+
+// A table stamped after 1999 keeps its century for the other readers.
+TEST_F(DbaseTable, AStampAfter1999IsReadWithItsCentury) {
+  for (const std::string& missing :
+       {testing::missing_python_module("dbf"), testing::missing_python_module("dbfread"),
+        testing::missing_ogrinfo()}) {
+    if (!missing.empty()) GTEST_SKIP() << missing;
+  }
+  ASSERT_EQ(testing::peer_lines("make", "made.dbf"), std::vector<std::string>{});
+  platform::machine().set_date({2026, 12, 24});
+  {
+    OpenTable table("made.dbf");
+    UpdateTableHeader(3, 1, table.file, 1, table.headers);
+  }
+  EXPECT_EQ(testing::peer_lines("values", "made.dbf").at(0), "date 2026-12-24");
+  EXPECT_EQ(testing::ogr_reading("made.dbf").last_update, "2026-12-24");
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedTables, ::testing::ValuesIn(kChanges),

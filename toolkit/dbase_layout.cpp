@@ -96,7 +96,9 @@ std::int16_t WriteHeader(std::int32_t count, bool stamp, platform::ByteFile& fil
   const std::int16_t result = file.length() != expected ? 1 : 0;
   if (stamp) {
     const platform::Date today = platform::machine().today();
-    header.year = static_cast<std::uint8_t>((today.year % 100 + 100) % 100);
+    // Years since 1900, as every other reader takes the byte: the year's two
+    // last digits would date a table of 2005 to 1905.
+    header.year = static_cast<std::uint8_t>(std::clamp(today.year - 1900, 0, 255));
     header.month = static_cast<std::uint8_t>(today.month);
     header.day = static_cast<std::uint8_t>(today.day);
   }
