@@ -13,18 +13,9 @@
 #include "platform/fatal_error.h"
 #include "platform/machine.h"
 #include "platform/terminal/session.h"
+#include "ready_file.h"
 #include "terminal_demo_picture.h"
 #include "toolkit/screen_image.h"
-
-namespace {
-
-void announce(const std::string& path) {
-  const std::string temporary = path + ".part";
-  std::ofstream(temporary) << ::getpid() << "\n";
-  std::rename(temporary.c_str(), path.c_str());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace kalvent::platform;
@@ -35,10 +26,10 @@ int main(int argc, char** argv) {
     try {
       kalvent::testing::draw_demo_picture(machine().screen());
       machine().display().refresh();
-      announce(ready);
+      announce_ready(ready);
       machine().keyboard().read_char();
       kalvent::toolkit::RunCommandKeepingScreen(argv[2]);
-      announce(ready + ".done");
+      announce_ready(ready + ".done");
       machine().keyboard().read_char();
     } catch (const FatalError& error) {
       session.restore();

@@ -16,17 +16,8 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/terminal/session.h"
+#include "ready_file.h"
 #include "terminal_demo_picture.h"
-
-namespace {
-
-void announce_ready(const std::string& path) {
-  const std::string temporary = path + ".part";
-  std::ofstream(temporary) << ::getpid() << "\n";
-  std::rename(temporary.c_str(), path.c_str());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace kalvent::platform;
