@@ -225,23 +225,30 @@ TEST_F(ScreenImage, OnlyARegularFileUnderAnImageNameIsReplaced) {
       testing::make_thing(thing, routine.file);
       const std::string before = testing::record_of(routine.file);
       const bool regular = thing == testing::Thing::kFile || thing == testing::Thing::kEmptyFile;
-      if (regular && !routine.loads) {
-        routine.run();
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(routine.file)));
-        EXPECT_EQ(read_file(routine.file).substr(0, 1), "\xFD");
-        continue;
-      }
       const platform::FatalError error = fatal_error_of(routine.run);
-      // A regular file that is not an image is too short to load.
-      EXPECT_EQ(error.code(), regular ? ErrorCode::kInputPastEnd : ErrorCode::kWorkFileNameInUse);
+      // A regular file that is not an image is too short to load, and is
+      // the user's own: it is never replaced.
+      EXPECT_EQ(error.code(), regular && routine.loads ? ErrorCode::kInputPastEnd
+                                                       : ErrorCode::kWorkFileNameInUse);
       EXPECT_EQ(error.file_name(), routine.file);
       EXPECT_EQ(testing::record_of(routine.file), before);
     }
   }
 }
 
+// An image an earlier save left is replaced by the next.
+TEST_F(ScreenImage, AnEarlierImageIsReplaced) {
+  for (const char* name : {"TMP.$$$", "tmp.$$$"}) {
+    SCOPED_TRACE(name);
+    write_file(name, std::string("\xFD\x00\xB8\x00\x00\x03\x00old", 10));
+    SaveScreen();
+    EXPECT_EQ(fs::file_size(name), 4103u);
+    fs::remove(name);
+  }
+}
+
 TEST_F(ScreenImage, AReadOnlyImageFileIsNotReplaced) {
-  write_file("TMP.$$$", "old");
+  write_file("TMP.$$$", std::string("\xFD\x00\xB8\x00\x00\x03\x00old", 10));
   fs::permissions("TMP.$$$",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string report =
@@ -249,7 +256,7 @@ TEST_F(ScreenImage, AReadOnlyImageFileIsNotReplaced) {
                         []() -> std::string {
                           const ErrorCode error = fatal_error_of([] { SaveScreen(); }).code();
                           if (error != ErrorCode::kPermissionDenied) return "not refused";
-                          return read_file("TMP.$$$") == "old" ? "" : "changed";
+                          return read_file("TMP.$$$").ends_with("old") ? "" : "changed";
                         });
   EXPECT_EQ(report, "");
 }

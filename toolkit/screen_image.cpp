@@ -22,15 +22,14 @@ constexpr std::string_view kSavedImage = "TMP.$$$";
 constexpr std::size_t kVisibleBytes = 2 * platform::kCells;
 constexpr std::size_t kHeaderBytes = 7;
 
+// The mark, the segment B800 and the offset 0: what every image begins with.
+constexpr std::string_view kImageSignature("\xFD\x00\xB8\x00\x00", 5);
+
 std::string image_of_screen(std::size_t length) {
   const auto memory = platform::machine().screen().memory();
-  std::string image = {'\xFD',
-                       '\x00',
-                       '\xB8',
-                       '\x00',
-                       '\x00',
-                       static_cast<char>(length & 0xFF),
-                       static_cast<char>(length >> 8)};
+  std::string image(kImageSignature);
+  image += static_cast<char>(length & 0xFF);
+  image += static_cast<char>(length >> 8);
   image.append(reinterpret_cast<const char*>(memory.data()), length);
   return image;
 }
@@ -67,14 +66,15 @@ void RunCommandKeepingScreen(std::string_view command) {
   }
   // Loaded back through its own descriptor: a command that saves an image
   // of its own under the name does not change the screen that comes back.
-  const platform::KeptFile image(kCommandImage, image_of_screen(kVisibleBytes));
+  const platform::KeptFile image(kCommandImage, image_of_screen(kVisibleBytes), kImageSignature);
   platform::run_in_user_shell(command);
   load_image(image.read(kMostImageBytes), kCommandImage);
   platform::machine().display().refresh();
 }
 
 void SaveScreen() {
-  const platform::KeptFile saved(kSavedImage, image_of_screen(platform::kScreenMemoryBytes));
+  const platform::KeptFile saved(kSavedImage, image_of_screen(platform::kScreenMemoryBytes),
+                                 kImageSignature);
 }
 
 void RestoreScreen() {

@@ -27,15 +27,30 @@ DosNameLookup look_up(std::string_view dos_name) {
   return lookup;
 }
 
-// Clears the way for the new file: a writable regular file goes, anything
-// else stops the run.
-void remove_old_file(const std::string& host_path, std::string_view dos_name) {
+std::string read_from_start(const FileDescriptor& file, std::size_t count,
+                            std::string_view dos_name);
+
+// True when the regular file begins with the signature, as one that an
+// earlier write made does.
+bool made_earlier(const std::string& host_path, std::string_view signature,
+                  std::string_view dos_name) {
+  const FileDescriptor file =
+      open_retrying(host_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  return file && read_from_start(file, signature.size(), dos_name) == signature;
+}
+
+// Clears the way for the new file: an earlier one that may be written goes,
+// anything else stops the run.
+void remove_old_file(const std::string& host_path, std::string_view signature,
+                     std::string_view dos_name) {
   struct stat status {};
   if (::lstat(host_path.c_str(), &status) != 0) {
     if (errno == ENOENT) return;
     fail_errno(errno, dos_name);
   }
-  if (!S_ISREG(status.st_mode)) fail(ErrorCode::kWorkFileNameInUse, dos_name);
+  if (!S_ISREG(status.st_mode) || !made_earlier(host_path, signature, dos_name)) {
+    fail(ErrorCode::kWorkFileNameInUse, dos_name);
+  }
   if (::faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) != 0) {
     fail(ErrorCode::kPermissionDenied, dos_name);
   }
@@ -59,9 +74,10 @@ std::string read_from_start(const FileDescriptor& file, std::size_t count,
 
 }  // namespace
 
-KeptFile::KeptFile(std::string_view dos_name, std::string_view bytes) : name_(dos_name) {
+KeptFile::KeptFile(std::string_view dos_name, std::string_view bytes, std::string_view signature)
+    : name_(dos_name) {
   const std::string host_path = look_up(dos_name).host_path.string();
-  remove_old_file(host_path, dos_name);
+  remove_old_file(host_path, signature, dos_name);
   // Whatever came under the name since the look above is refused the same way.
   file_ = open_retrying(host_path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
   if (!file_) {

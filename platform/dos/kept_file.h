@@ -1,7 +1,9 @@
 // Files that a run writes whole and leaves on disk for later (the screen
-// images "scr.img" and "TMP.$$$"). Each write makes the file anew: a regular
-// file standing under the name, in any letter case, is deleted and a new one
-// made exclusively, without following links. So the run reads back what it
+// images "scr.img" and "TMP.$$$"). Each write makes the file anew: an
+// earlier one standing under the name, in any letter case, is deleted and a
+// new one made exclusively, without following links. An earlier one is a
+// regular file that begins with the kind's signature (an image's header);
+// a user's own file under the name is never touched. So the run reads back what it
 // wrote through its own descriptor, whatever is put under the name meanwhile
 // (a command that saves its own image there, a file moved in). Anything but
 // a regular file under the name (a link, a directory, a FIFO) is never
@@ -18,8 +20,8 @@ namespace kalvent::platform {
 
 class KeptFile {
  public:
-  // A read-only file under the name is "Permission denied", as DOS had it.
-  KeptFile(std::string_view dos_name, std::string_view bytes);
+  // A read-only earlier file is "Permission denied", as DOS had it.
+  KeptFile(std::string_view dos_name, std::string_view bytes, std::string_view signature);
 
   // Up to `count` bytes from the start of the file as it was made.
   std::string read(std::size_t count) const;
