@@ -40,6 +40,8 @@ std::string_view error_name(ErrorCode code) {
       return "Link to a missing file";
     case ErrorCode::kWorkFileNameInUse:
       return "Work file name taken, move the file away";
+    case ErrorCode::kIllegalFunctionCall:
+      return "Illegal function call";
   }
   return "Unknown error";
 }

@@ -26,6 +26,7 @@ enum class ErrorCode {
   kNotAFile,           // a FIFO, a device or a socket where a file was wanted
   kDanglingLink,       // a link that names no file, which nothing is written through
   kWorkFileNameInUse,  // something already stands under the name of a work file
+  kIllegalFunctionCall,
 };
 
 std::string_view error_name(ErrorCode code);

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "field_keys.h"
 #include "platform/colours.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/text_screen.h"
+#include "screen_cells.h"
 #include "toolkit/key_input.h"
 
 namespace kalvent::toolkit {
@@ -32,14 +34,7 @@ using platform::kKeyUp;
 constexpr int kColumn = 22;
 constexpr int kRow = 7;
 
-// A key press, or a text typed one character at a time.
-struct Input {
-  // Not explicit, so that tables can mix keys and texts.
-  Input(int key) : key(key) {}
-  Input(const char* text) : text(text) {}
-  int key = 0;
-  std::string text;
-};
+using testing::Input;
 
 struct EditCase {
   const char* name;
@@ -54,13 +49,6 @@ struct EditCase {
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
 
-// Every key sounds the key tone once, so the number of key presses is the number of tones.
-std::size_t KeyPresses(const std::vector<Input>& inputs) {
-  std::size_t presses = 0;
-  for (const Input& input : inputs) presses += input.text.empty() ? 1 : input.text.size();
-  return presses;
-}
-
 class TextFieldTest : public ::testing::Test {
  protected:
   TextFieldTest() : machine_(platform::install_headless()) {
@@ -68,15 +56,7 @@ class TextFieldTest : public ::testing::Test {
   }
   ~TextFieldTest() override { machine_.screen.set_listener(nullptr); }
 
-  void Script(const std::vector<Input>& inputs) {
-    for (const Input& input : inputs) {
-      if (input.text.empty()) {
-        machine_.keys.press(input.key);
-      } else {
-        machine_.keys.type(input.text);
-      }
-    }
-  }
+  void Script(const std::vector<Input>& inputs) { testing::Script(machine_.keys, inputs); }
 
   std::string FieldOnScreen(int width) const {
     return machine_.screen.row_text(kRow - 1).substr(kColumn - 1, static_cast<std::size_t>(width));
@@ -98,10 +78,7 @@ TEST_P(TextFieldEdits, GivesTextAndFieldNumberAndATonePerKey) {
   EXPECT_EQ(text, c.edited);
   EXPECT_EQ(field_number, c.field_number_after);
   EXPECT_EQ(FieldOnScreen(c.width), c.edited);
-  ASSERT_EQ(machine_.speaker.tones.size(), KeyPresses(c.inputs));
-  for (const auto& tone : machine_.speaker.tones) {
-    EXPECT_EQ(tone, (platform::RecordingSpeaker::Tone{300, 0.2}));
-  }
+  testing::ExpectOneKeyTonePerPress(machine_.speaker, c.inputs);
 }
 
 // name, text, width, field number, keys; edited text, field number after.
@@ -240,6 +217,19 @@ TEST_F(TextFieldTest, RoundsPositionsAndWidthHalvesToEven) {
   EditTextField(21.5, 6.5, 2.5, text, field_number);
   EXPECT_EQ(text, "xy");
   EXPECT_EQ(machine_.screen.row_text(5).substr(20, 4), " xy ");
+}
+
+TEST_F(TextFieldTest, AFieldPastTheRightEdgeIsCutAndNothingWraps) {
+  testing::FillWithDots(machine_.screen);
+  // Positions 6 to 8 stand in columns 81 to 83: their cursor marks are not written either.
+  machine_.keys.press(kKeyEnd).type("z");
+  std::string text = "ABCDEFG";
+  float field_number = 0;
+  EditTextField(76, kRow, 8, text, field_number);
+  EXPECT_EQ(text, "ABCDEFGz");
+  EXPECT_EQ(field_number, 1);
+  EXPECT_EQ(testing::Cells(machine_.screen, kRow, 71, 10), ".....ABCDE");
+  EXPECT_EQ(testing::Cells(machine_.screen, kRow + 1, 1, 80), std::string(80, '.'));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The single-line box characters of code page 437.
+// The box characters of code page 437.
 #pragma once
 
 namespace kalvent::toolkit {
@@ -9,5 +9,14 @@ inline constexpr char kBottomLeft = '\xC0';
 inline constexpr char kBottomRight = '\xD9';
 inline constexpr char kHorizontal = '\xC4';
 inline constexpr char kVertical = '\xB3';
+inline constexpr char kTeeRight = '\xC3';  // "├"
+inline constexpr char kTeeLeft = '\xB4';   // "┤"
+
+inline constexpr char kDoubleTopLeft = '\xC9';
+inline constexpr char kDoubleTopRight = '\xBB';
+inline constexpr char kDoubleBottomLeft = '\xC8';
+inline constexpr char kDoubleBottomRight = '\xBC';
+inline constexpr char kDoubleHorizontal = '\xCD';
+inline constexpr char kDoubleVertical = '\xBA';
 
 }  // namespace kalvent::toolkit

@@ -1,9 +1,11 @@
 #include "toolkit/key_input.h"
 
 #include <string>
+#include <string_view>
 
 #include "platform/keys.h"
 #include "platform/machine.h"
+#include "toolkit/clipped_text.h"
 
 namespace kalvent::toolkit {
 
@@ -18,17 +20,13 @@ int WaitForKey() {
   }
 }
 
-int WaitForKeyWithCursorMark(int row, int column, char under) {
-  auto& machine = platform::machine();
-  auto& screen = machine.screen();
-  const std::string mark(1, kCursorMark);
-  const std::string character(1, under);
+int WaitForKeyWithCursorMark(std::int64_t row, std::int64_t column, char under) {
+  auto& keyboard = platform::machine().keyboard();
+  const char mark = kCursorMark;
   for (;;) {
-    const std::string characters = machine.keyboard().read_nowait();
-    screen.locate(row, column);
-    screen.write_line(mark);
-    screen.locate(row, column);
-    screen.write_line(character);
+    const std::string characters = keyboard.read_nowait();
+    WriteAsLine(row, column, std::string_view(&mark, 1));
+    WriteAsLine(row, column, std::string_view(&under, 1));
     if (!characters.empty()) return platform::key_code_of(characters);
   }
 }

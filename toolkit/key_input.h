@@ -3,6 +3,8 @@
 // position by flickering a mark in the cursor cell.
 #pragma once
 
+#include <cstdint>
+
 namespace kalvent::toolkit {
 
 inline constexpr double kKeyToneHz = 300;
@@ -20,6 +22,7 @@ int WaitForKey();
 // Polls the keyboard; each pass writes the cursor mark and then `under` into
 // the cell at (row, column), both as a line. The pass that reads a key is the
 // last, so the cell shows `under` again when the key code is returned.
-int WaitForKeyWithCursorMark(int row, int column, char under);
+// A cell off the screen is not written.
+int WaitForKeyWithCursorMark(std::int64_t row, std::int64_t column, char under);
 
 }  // namespace kalvent::toolkit

@@ -7,19 +7,13 @@
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
-#include "toolkit/box_characters.h"
+#include "toolkit/frame.h"
 #include "toolkit/key_input.h"
 #include "toolkit/rounding.h"
 
 namespace kalvent::toolkit {
 
 namespace {
-
-void WriteCharacterAt(int row, int column, char character) {
-  auto& screen = platform::machine().screen();
-  screen.locate(row, column);
-  screen.write_line(std::string_view(&character, 1));
-}
 
 struct Window {
   int left;
@@ -112,21 +106,7 @@ bool ApplyKey(int key, ListState& state, int height, float& chosen) {
 }  // namespace
 
 void DrawFrame(float x1, float y1, float x2, float y2) {
-  const int left = round_to_whole(x1);
-  const int top = round_to_whole(y1);
-  const int right = round_to_whole(x2);
-  const int bottom = round_to_whole(y2);
-  WriteCharacterAt(top, left, kTopLeft);
-  for (int column = left + 1; column < right; ++column) WriteCharacterAt(top, column, kHorizontal);
-  WriteCharacterAt(top, right, kTopRight);
-  for (int row = top + 1; row < bottom; ++row) {
-    WriteCharacterAt(row, left, kVertical);
-    WriteCharacterAt(row, right, kVertical);
-  }
-  WriteCharacterAt(bottom, left, kBottomLeft);
-  for (int column = left + 1; column < right; ++column)
-    WriteCharacterAt(bottom, column, kHorizontal);
-  WriteCharacterAt(bottom, right, kBottomRight);
+  DrawFrameOf(kSingleFrame, x1, y1, x2, y2);
 }
 
 void PickFromList(const std::vector<std::string>& names, std::int16_t count, float left, float top,

@@ -6,20 +6,19 @@
 
 #include "platform/dos/files.h"
 #include "platform/machine.h"
+#include "toolkit/clipped_text.h"
 #include "toolkit/rounding.h"
 
 namespace kalvent::toolkit {
 
 void ClearRegion(float left, float top, float right, float bottom) {
-  auto& screen = platform::machine().screen();
-  const int column = round_to_whole(left);
+  const std::int64_t column = round_to_whole(left);
   // Width and last row are taken once, before the first row is written.
   const auto length = static_cast<std::size_t>(std::max(round_to_whole(right - left), 0));
   const std::int64_t last_row = round_to_whole(bottom);
   const std::string blanks(length, ' ');
   for (std::int64_t row = round_to_whole(top); row <= last_row; ++row) {
-    screen.locate(static_cast<int>(row), column);
-    screen.write_line(blanks);
+    WriteAsLine(row, column, blanks);  // cut at the screen's edges, never wrapped
   }
 }
 
