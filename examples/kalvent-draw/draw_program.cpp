@@ -102,7 +102,7 @@ void BrowseFolder(const std::filesystem::path& folder) {
     toolkit::ChooseFromGraphicMenu("Drawings", items, static_cast<float>(files.size()), kMenuColumn,
                                    kMenuRow, choice);
     if (choice < 1) return;
-    ViewFile(files[static_cast<std::size_t>(choice)]);
+    ViewFile(files[static_cast<std::size_t>(choice) - 1]);
   }
 }
 

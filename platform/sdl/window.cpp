@@ -29,8 +29,6 @@ int window_scale(int desktop_width, int desktop_height, int rows) {
 SdlWindow::SdlWindow(const GraphicsScreen& screen, const std::string& title)
     : screen_(screen), sdl_(load_sdl_video()), rows_(screen.height()) {
   if (sdl_ == nullptr || sdl_->InitSubSystem(SDL_INIT_VIDEO) != 0) no_window(sdl_);
-  // Whole-factor scaling shows every pixel as a sharp block.
-  sdl_->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_DisplayMode desktop{};
   if (sdl_->GetDesktopDisplayMode(0, &desktop) == 0) {
     scale_ = window_scale(desktop.w, desktop.h, rows_);
@@ -40,7 +38,7 @@ SdlWindow::SdlWindow(const GraphicsScreen& screen, const std::string& title)
   if (window_ != nullptr) renderer_ = sdl_->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ != nullptr) {
     texture_ = sdl_->CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                   kGraphicsWidth, rows_);
+                                   kGraphicsWidth * scale_, rows_ * scale_);
   }
   if (texture_ == nullptr) {
     const std::string why = sdl_->GetError();
@@ -62,14 +60,20 @@ SdlWindow::~SdlWindow() {
 
 void SdlWindow::show(bool forced) {
   if (!forced && shown_version_ == screen_.version()) return;
+  // Each pixel becomes a whole block here rather than in the renderer,
+  // whose stretching may round a block's edge differently.
+  const int width = kGraphicsWidth * scale_;
+  frame_.assign(static_cast<std::size_t>(width) * rows_ * scale_, kPalette[0]);
   // A screen of fewer rows than the window was opened for fills it from the top.
   const int rows = std::min(rows_, screen_.height());
-  frame_.assign(static_cast<std::size_t>(kGraphicsWidth) * rows_, kPalette[0]);
   const auto pixels = screen_.pixels();
-  for (std::size_t i = 0; i < static_cast<std::size_t>(kGraphicsWidth) * rows; ++i) {
-    frame_[i] = kPalette[pixels[i] & 15];
+  for (int y = 0; y < rows * scale_; ++y) {
+    const std::uint8_t* source =
+        pixels.data() + static_cast<std::size_t>(y / scale_) * kGraphicsWidth;
+    Rgb* row = frame_.data() + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x) row[x] = kPalette[source[x / scale_] & 15];
   }
-  sdl_->UpdateTexture(texture_, nullptr, frame_.data(), kGraphicsWidth * 3);
+  sdl_->UpdateTexture(texture_, nullptr, frame_.data(), width * 3);
   sdl_->RenderCopy(renderer_, texture_, nullptr, nullptr);
   sdl_->RenderPresent(renderer_);
   shown_version_ = screen_.version();
