@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 
 #include "graphics_pixels.h"
@@ -190,13 +191,14 @@ TEST_F(GraphicsScreenTest, TextInBothCellSizesFromTheConsoleFonts) {
 }
 
 TEST_F(GraphicsScreenTest, GlyphsTheMainFontLacksComeFromTheirStandIns) {
-  // ► (16) as ▶, ∞ (236) from the fallback font: neither cell stays blank.
-  screen.write_text(1, 1, "\x10\xEC");
-  int first = 0;
-  int second = 0;
-  for (const Point& p : lit_pixels(screen)) ++(p.first < 8 ? first : second);
-  EXPECT_GT(first, 10);
-  EXPECT_GT(second, 6);
+  // ► (16) as ▶, ∞ (236) from the fallback font, and ¶ (20), for which the
+  // main font lists an empty cell: no cell stays blank.
+  screen.write_text(1, 1, "\x10\xEC\x14");
+  std::array<int, 3> lit{};
+  for (const Point& p : lit_pixels(screen)) ++lit[static_cast<std::size_t>(p.first / 8)];
+  EXPECT_GT(lit[0], 10);
+  EXPECT_GT(lit[1], 6);
+  EXPECT_GT(lit[2], 10);
 }
 
 TEST(GraphicsFonts, AMissingFontFolderIsAFatalError) {

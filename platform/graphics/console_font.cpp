@@ -135,6 +135,17 @@ std::optional<GlyphRows> PsfFont::glyph(char32_t character) const {
   return glyphs_[found->second];
 }
 
+namespace {
+
+bool is_blank(const GlyphRows& glyph) {
+  for (const std::uint8_t row : glyph) {
+    if (row != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 CellFont load_cell_font(int height, const std::filesystem::path& folder) {
   const std::string size = std::to_string(height);
   const PsfFont main = PsfFont::load(folder / ("Uni2-VGA" + size + ".psf.gz"));
@@ -144,6 +155,9 @@ CellFont load_cell_font(int height, const std::filesystem::path& folder) {
   for (int code = 0; code < 256; ++code) {
     const char32_t character = cp437_to_unicode(static_cast<std::uint8_t>(code));
     std::optional<GlyphRows> glyph = main.glyph(character);
+    // Uni2-VGA14 lists "¶" for an empty cell; only the blank codes may be blank.
+    const bool blank_code = code == 0 || code == ' ' || code == 255;
+    if (glyph && !blank_code && is_blank(*glyph)) glyph.reset();
     if (!glyph && character == U'►') glyph = main.glyph(U'▶');
     if (!glyph && character == U'◄') glyph = main.glyph(U'◀');
     if (!glyph) {
