@@ -1,20 +1,65 @@
-// A text field waiting for a key on the real terminal, for bench/idle_wait.sh
-// to watch from outside.
-//   idle_wait PID_FILE
+// A field editor or the text-mode menu waiting for a key on the real
+// terminal, for bench/idle_wait.sh to watch from outside.
+//   idle_wait PID_FILE [text|integer|decimal|date|time|menu]
+// Every field's cursor cell is row 7, column 22; the menu stands at column
+// 20, row 5.
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/fatal_error.h"
 #include "platform/machine.h"
 #include "platform/terminal/session.h"
+#include "toolkit/date_time_field.h"
+#include "toolkit/numeric_field.h"
 #include "toolkit/text_field.h"
+#include "toolkit/vertical_menu.h"
+
+namespace {
+
+using namespace kalvent;
+
+void EditWith(void (*edit)(float, float, float, std::string&, float&), std::string text) {
+  float field_number = 1;
+  edit(22, 7, 8, text, field_number);
+}
+
+void ChooseFruit() {
+  const std::vector<std::string> items = {"", "Apples    ", "Pears     ", "Plums     "};
+  float choice = 1;
+  toolkit::ChooseFromMenu("Fruit", items, 3, 20, 5, 15, 1, 0, 7, choice);
+}
+
+const std::map<std::string, std::function<void()>> kWaits = {
+    {"text", [] { EditWith(toolkit::EditTextField, "BOOKMARK"); }},
+    {"integer", [] { EditWith(toolkit::EditIntegerField, "42"); }},
+    {"decimal", [] { EditWith(toolkit::EditDecimalField, "3.25"); }},
+    {"date",
+     [] {
+       std::string text = "24-12-26";
+       float field_number = 1;
+       toolkit::EditDateField(22, 7, text, field_number);
+     }},
+    {"time",
+     [] {
+       std::string text = "09:30:00";
+       float field_number = 1;
+       toolkit::EditTimeField(22, 7, text, field_number);
+     }},
+    {"menu", ChooseFruit},
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  using namespace kalvent;
   if (argc < 2) return 64;
+  const auto wait = kWaits.find(argc > 2 ? argv[2] : "text");
+  if (wait == kWaits.end()) return 64;
   try {
     platform::TerminalSession session;
     auto& screen = platform::machine().screen();
@@ -27,9 +72,7 @@ int main(int argc, char** argv) {
       std::ofstream(temporary) << ::getpid() << "\n";
       std::rename(temporary.c_str(), argv[1]);
     }
-    std::string text = "BOOKMARK";
-    float field_number = 1;
-    toolkit::EditTextField(22, 7, 8, text, field_number);
+    wait->second();
   } catch (const platform::FatalError& error) {
     platform::write_fatal_report(error);
     return platform::kExitFatal;

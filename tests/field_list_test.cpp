@@ -176,5 +176,15 @@ TEST_F(FieldListTest, TheValueArrayGrowsAsTheCursorReachesNewFields) {
   EXPECT_EQ(values, (std::vector<std::string>{"", "a ", "b ", "c ", "d "}));
 }
 
+TEST_F(FieldListTest, AFormThatStepsAboveFieldOneEndsThere) {
+  // F1 hands back 315, which a last field of 400 lets through; from then on
+  // the field number runs ahead of the index, and two Ups would reach index
+  // 0 with the field number still 313: the form ends instead of editing it.
+  const Result result = Run(1, 4, 400, {"ab"}, {kKeyF1, kKeyUp, kKeyUp});
+  EXPECT_EQ(result.count, 0);
+  EXPECT_EQ(result.row, kRow - 1);
+  EXPECT_EQ(result.values, (std::vector<std::string>{"ab  ", "    "}));
+}
+
 }  // namespace
 }  // namespace kalvent::toolkit
