@@ -183,9 +183,35 @@ std::string difference(const RgbImage& shot, const RgbImage& picture) {
   return text;
 }
 
+// A child that is killed when the test ends on any path, so that a failed
+// assertion leaves nothing running that would hold the test's output open.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t pid() const { return pid_; }
+  // Takes the child's status once it has ended of itself.
+  bool ended(int& status) {
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    return true;
+  }
+
+ private:
+  pid_t pid_;
+};
+
 bool keys(const VirtualDisplay& display, ::Window window, const std::vector<std::string>& names) {
-  std::vector<std::string> command = {"xdotool", "windowfocus", "--sync", std::to_string(window),
-                                      "key",     "--delay",     "50"};
+  // Bounded: focus that never comes must fail the test, not hang it.
+  std::vector<std::string> command = {"timeout",     "20",      "xdotool",
+                                      "windowfocus", "--sync",  std::to_string(window),
+                                      "key",         "--delay", "50"};
   command.insert(command.end(), names.begin(), names.end());
   const pid_t child = spawn(command, display.name());
   int status = 0;
@@ -208,8 +234,7 @@ TEST(DrawWindow, OpensDrawsTakesKeysAndClosesShowingWhatThePngShows) {
 
   const VirtualDisplay display;
   ASSERT_NE(display.x(), nullptr) << "Xvfb did not start";
-  const pid_t viewer =
-      spawn({KALVENT_DRAW_BINARY, drawings.string()}, display.name(), -1, "viewer.err");
+  Child viewer(spawn({KALVENT_DRAW_BINARY, drawings.string()}, display.name(), -1, "viewer.err"));
   std::optional<::Window> window;
   ASSERT_TRUE(
       poll_until([&] { return (window = find_window(display.x(), "kalvent-draw")).has_value(); }));
@@ -233,12 +258,7 @@ TEST(DrawWindow, OpensDrawsTakesKeysAndClosesShowingWhatThePngShows) {
   EXPECT_TRUE(poll_until([&] { return !shows(screenshot(display.x(), *window), europe); }));
   ASSERT_TRUE(keys(display, *window, {"Escape"}));
   int status = -1;
-  const bool ended = poll_until([&] { return ::waitpid(viewer, &status, WNOHANG) == viewer; });
-  if (!ended) {
-    ::kill(viewer, SIGKILL);
-    ::waitpid(viewer, &status, 0);
-  }
-  EXPECT_TRUE(ended);
+  EXPECT_TRUE(poll_until([&] { return viewer.ended(status); }));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << status << ": " << testing::read_file("viewer.err");
 }

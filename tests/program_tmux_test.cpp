@@ -106,7 +106,7 @@ class ProgramInTmux : public ::testing::Test {
   void expect_modes_restored() {
     const std::string before = read_file(dir_.path() / "before");
     EXPECT_FALSE(before.empty());
-    EXPECT_EQ(read_file(dir_.path() / "after"), before);
+    EXPECT_EQ(read_when_written(dir_.path() / "after"), before);
   }
 
   void expect_no_padding_marks() {

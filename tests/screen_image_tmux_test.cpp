@@ -60,7 +60,7 @@ class ShellKeepingScreenInTmux : public ::testing::Test {
     EXPECT_TRUE(eventually(
         [&] { return read_file(dir_.path() / "status").find('\n') != std::string::npos; }));
     EXPECT_EQ(read_file(dir_.path() / "status"), "0\n");
-    EXPECT_EQ(read_file(dir_.path() / "after"), read_file(dir_.path() / "before"));
+    EXPECT_EQ(read_when_written(dir_.path() / "after"), read_file(dir_.path() / "before"));
   }
 
   ScopedTempDir dir_;

@@ -80,7 +80,7 @@ class TerminalInTmux : public ::testing::TestWithParam<TerminalType> {
   void expect_modes_restored() {
     const std::string before = read_file(dir_.path() / "before");
     EXPECT_FALSE(before.empty());
-    EXPECT_EQ(read_file(dir_.path() / "after"), before);
+    EXPECT_EQ(read_when_written(dir_.path() / "after"), before);
   }
 
   ScopedTempDir dir_;

@@ -33,6 +33,14 @@ bool eventually(Check check) {
   return false;
 }
 
+// A file the pane's script writes with one shell redirection, once its
+// line is there: a script's files appear one after another, so that the one
+// a test waited for says nothing of the next.
+inline std::string read_when_written(const std::filesystem::path& path) {
+  eventually([&] { return read_file(path).find('\n') != std::string::npos; });
+  return read_file(path);
+}
+
 class TmuxPane {
  public:
   // `config` is written to a file of the directory and read by the server.
