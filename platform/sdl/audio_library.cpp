@@ -1,29 +1,24 @@
 #include "platform/sdl/audio_library.h"
 
-#include <dlfcn.h>
+#include "platform/sdl/library_loader.h"
 
 namespace kalvent::platform {
 
 namespace {
 
-template <typename Function>
-bool bind(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  return function != nullptr;
-}
-
 SdlAudioLibrary load() {
   SdlAudioLibrary api;
-  void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  void* library = open_sdl_library();
   if (library == nullptr) return api;
-  const bool complete = bind(library, "SDL_InitSubSystem", api.InitSubSystem) &&
-                        bind(library, "SDL_QuitSubSystem", api.QuitSubSystem) &&
-                        bind(library, "SDL_OpenAudioDevice", api.OpenAudioDevice) &&
-                        bind(library, "SDL_CloseAudioDevice", api.CloseAudioDevice) &&
-                        bind(library, "SDL_PauseAudioDevice", api.PauseAudioDevice) &&
-                        bind(library, "SDL_QueueAudio", api.QueueAudio) &&
-                        bind(library, "SDL_SetHint", api.SetHint) &&
-                        bind(library, "SDL_LogSetOutputFunction", api.LogSetOutputFunction);
+  const bool complete =
+      bind_sdl_function(library, "SDL_InitSubSystem", api.InitSubSystem) &&
+      bind_sdl_function(library, "SDL_QuitSubSystem", api.QuitSubSystem) &&
+      bind_sdl_function(library, "SDL_OpenAudioDevice", api.OpenAudioDevice) &&
+      bind_sdl_function(library, "SDL_CloseAudioDevice", api.CloseAudioDevice) &&
+      bind_sdl_function(library, "SDL_PauseAudioDevice", api.PauseAudioDevice) &&
+      bind_sdl_function(library, "SDL_QueueAudio", api.QueueAudio) &&
+      bind_sdl_function(library, "SDL_SetHint", api.SetHint) &&
+      bind_sdl_function(library, "SDL_LogSetOutputFunction", api.LogSetOutputFunction);
   if (!complete) api.InitSubSystem = nullptr;
   return api;
 }

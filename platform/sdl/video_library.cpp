@@ -1,38 +1,33 @@
 #include "platform/sdl/video_library.h"
 
-#include <dlfcn.h>
+#include "platform/sdl/library_loader.h"
 
 namespace kalvent::platform {
 
 namespace {
 
-template <typename Function>
-bool bind(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  return function != nullptr;
-}
-
 SdlVideoLibrary load() {
   SdlVideoLibrary api;
-  void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  void* library = open_sdl_library();
   if (library == nullptr) return api;
-  const bool complete = bind(library, "SDL_InitSubSystem", api.InitSubSystem) &&
-                        bind(library, "SDL_QuitSubSystem", api.QuitSubSystem) &&
-                        bind(library, "SDL_GetError", api.GetError) &&
-                        bind(library, "SDL_GetDesktopDisplayMode", api.GetDesktopDisplayMode) &&
-                        bind(library, "SDL_CreateWindow", api.CreateWindow) &&
-                        bind(library, "SDL_DestroyWindow", api.DestroyWindow) &&
-                        bind(library, "SDL_CreateRenderer", api.CreateRenderer) &&
-                        bind(library, "SDL_DestroyRenderer", api.DestroyRenderer) &&
-                        bind(library, "SDL_CreateTexture", api.CreateTexture) &&
-                        bind(library, "SDL_DestroyTexture", api.DestroyTexture) &&
-                        bind(library, "SDL_UpdateTexture", api.UpdateTexture) &&
-                        bind(library, "SDL_RenderCopy", api.RenderCopy) &&
-                        bind(library, "SDL_RenderPresent", api.RenderPresent) &&
-                        bind(library, "SDL_PollEvent", api.PollEvent) &&
-                        bind(library, "SDL_WaitEventTimeout", api.WaitEventTimeout) &&
-                        bind(library, "SDL_StartTextInput", api.StartTextInput) &&
-                        bind(library, "SDL_SetHint", api.SetHint);
+  const bool complete =
+      bind_sdl_function(library, "SDL_InitSubSystem", api.InitSubSystem) &&
+      bind_sdl_function(library, "SDL_QuitSubSystem", api.QuitSubSystem) &&
+      bind_sdl_function(library, "SDL_GetError", api.GetError) &&
+      bind_sdl_function(library, "SDL_GetDesktopDisplayMode", api.GetDesktopDisplayMode) &&
+      bind_sdl_function(library, "SDL_CreateWindow", api.CreateWindow) &&
+      bind_sdl_function(library, "SDL_DestroyWindow", api.DestroyWindow) &&
+      bind_sdl_function(library, "SDL_CreateRenderer", api.CreateRenderer) &&
+      bind_sdl_function(library, "SDL_DestroyRenderer", api.DestroyRenderer) &&
+      bind_sdl_function(library, "SDL_CreateTexture", api.CreateTexture) &&
+      bind_sdl_function(library, "SDL_DestroyTexture", api.DestroyTexture) &&
+      bind_sdl_function(library, "SDL_UpdateTexture", api.UpdateTexture) &&
+      bind_sdl_function(library, "SDL_RenderCopy", api.RenderCopy) &&
+      bind_sdl_function(library, "SDL_RenderPresent", api.RenderPresent) &&
+      bind_sdl_function(library, "SDL_PollEvent", api.PollEvent) &&
+      bind_sdl_function(library, "SDL_WaitEventTimeout", api.WaitEventTimeout) &&
+      bind_sdl_function(library, "SDL_StartTextInput", api.StartTextInput) &&
+      bind_sdl_function(library, "SDL_SetHint", api.SetHint);
   if (!complete) api.InitSubSystem = nullptr;
   return api;
 }
