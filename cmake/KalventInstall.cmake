@@ -37,12 +37,18 @@ install(TARGETS kalvent_platform_shared kalvent_toolkit_shared EXPORT kalvent-ta
 install(TARGETS kalvent_platform kalvent_toolkit EXPORT kalvent-targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 
+# The drawings that kalvent-draw and the tour show.
+set(KALVENT_DRAWINGS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/kalvent/drawings)
+install(DIRECTORY examples/drawings/ DESTINATION ${KALVENT_DRAWINGS_INSTALL_DIR}
+        FILES_MATCHING PATTERN "*.drw")
+
 set(kalvent_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/kalvent)
 install(EXPORT kalvent-targets NAMESPACE kalvent:: DESTINATION ${kalvent_cmake_dir}
         COMPONENT development)
 configure_package_config_file(cmake/kalvent-config.cmake.in
                               ${PROJECT_BINARY_DIR}/kalvent-config.cmake
-                              INSTALL_DESTINATION ${kalvent_cmake_dir})
+                              INSTALL_DESTINATION ${kalvent_cmake_dir}
+                              PATH_VARS KALVENT_DRAWINGS_INSTALL_DIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/kalvent-config-version.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/kalvent-config.cmake
@@ -51,6 +57,7 @@ install(FILES ${PROJECT_BINARY_DIR}/kalvent-config.cmake
 
 # Relative, so that the file holds wherever the tree is installed.
 file(RELATIVE_PATH kalvent_pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" kalvent_pc_to_prefix ${kalvent_pc_to_prefix})
 configure_file(cmake/kalvent-toolkit.pc.in ${PROJECT_BINARY_DIR}/kalvent-toolkit.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kalvent-toolkit.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
