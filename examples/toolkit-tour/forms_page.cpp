@@ -38,8 +38,9 @@ std::string Summary(const std::array<std::vector<std::string>, 4>& values,
   }
   return std::to_string(static_cast<int>(counts[0])) + " names, " +
          std::to_string(static_cast<int>(counts[1])) + " amounts totalling " +
-         toolkit::FormatDecimals(total, 2) + ", " + std::to_string(static_cast<int>(counts[2])) +
-         " dates, " + std::to_string(static_cast<int>(counts[3])) + " times";
+         toolkit::TrimBlanks(toolkit::FormatDecimals(total, 2)) + ", " +
+         std::to_string(static_cast<int>(counts[2])) + " dates, " +
+         std::to_string(static_cast<int>(counts[3])) + " times";
 }
 
 }  // namespace
