@@ -48,6 +48,7 @@ struct ItemCase {
   const char* opened;               // shown once the item is open
   std::vector<std::string> action;  // the item's main thing
   const char* done;                 // shown after it
+  const char* gone = nullptr;       // and no longer shown
 };
 
 TEST_F(TourInTmux, EachItemDoesItsThingAndEscLeadsBack) {
@@ -59,9 +60,16 @@ TEST_F(TourInTmux, EachItemDoesItsThingAndEscLeadsBack) {
        "1 names, 1 amounts totalling 12.50, 0 dates, 0 times"},
       {"3", "NumberText (float)", {"9", "Enter"}, "'     9234.56'"},
       {"4", "Mo Tu We Th Fr Sa Su", {"02", "2024"}, "26 27 28 29"},
-      {"5", "a picture", {"s", "c", "r", "Enter", "echo yes > " + marker, "Enter"}, "a picture"},
+      // Saved, cleared, restored (the status line of the clearing goes with
+      // it), a command run and the screen given back.
+      {"5",
+       "a picture",
+       {"s", "c", "r", "Enter", "echo yes > " + marker, "Enter"},
+       "a picture",
+       "Cleared."},
       {"6", "DrawTitledBox: a title band", {}, "DrawFieldSlot:"},
       {"7", "Enter: open kalvent-draw", {"Enter"}, "kalvent-draw has ended."},
+      {"8", "SplitNumbers", {"memo", "Enter"}, "4: memort.txt|12|7.5|draft"},
   };
   start();
   for (const ItemCase& item : cases) {
@@ -70,6 +78,10 @@ TEST_F(TourInTmux, EachItemDoesItsThingAndEscLeadsBack) {
     ASSERT_TRUE(pane_.shows(item.opened)) << pane_.capture();
     if (!item.action.empty()) pane_.send(item.action);
     ASSERT_TRUE(pane_.shows(item.done)) << pane_.capture();
+    if (item.gone) {
+      EXPECT_TRUE(eventually([&] { return pane_.capture().find(item.gone) == std::string::npos; }))
+          << pane_.capture();
+    }
     pane_.send({"Escape"});
     ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
     EXPECT_EQ(pane_.capture().find(item.opened), std::string::npos) << pane_.capture();

@@ -14,6 +14,7 @@ void NumbersPage(const KeyWatch& keys);
 void CalendarPage(const KeyWatch& keys);
 void ImagesPage(const KeyWatch& keys);
 void BoxesPage();
+void TextPage(const KeyWatch& keys);
 void DrawingPage(const Places& places);
 
 }  // namespace kalvent::tour

@@ -24,6 +24,7 @@ const std::vector<std::string> kItems = {
     "5 Screen images, shell  ",
     "6 Boxes and texts       ",
     "7 Line drawing          ",
+    "8 Text routines         ",
 };
 
 void DrawMainScreen() {
@@ -69,6 +70,9 @@ void RunTour(const Places& places) {
         break;
       case 7:
         DrawingPage(places);
+        break;
+      case 8:
+        TextPage(keys.watch());
         break;
       default:
         break;
