@@ -2,7 +2,8 @@
 # The toolkit as another project meets it: installs the build into a fresh
 # prefix, compiles every installed header on its own, builds the outside
 # program with find_package (shared and static) and with pkg-config, runs
-# them headless, and builds the tour from the installed tree alone.
+# them headless, builds the README's example, and builds the tour from the
+# installed tree alone.
 #   installed_package_test.sh BUILD_DIR SOURCE_DIR WORK_DIR [CXX_FLAGS]
 set -euo pipefail
 build=$1 source=$2 work=$3 flags=${4:-}
@@ -34,6 +35,14 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 g++ -std=c++20 $flags -o "$work/outside_pkg_config" "$source/tests/outside/outside_program.cpp" \
   $(pkg-config --cflags --libs kalvent-toolkit)
 LD_LIBRARY_PATH=$prefix/lib "$work/outside_pkg_config" | tail -1
+
+# The README's example program and its CMakeLists.txt, as a reader copies them.
+mkdir -p "$work/readme"
+sed -n '/^```cpp$/,/^```$/p' "$source/README.md" | sed '1d;$d' >"$work/readme/hello.cpp"
+sed -n '/^```cmake$/,/^```$/p' "$source/README.md" | sed '1d;$d' >"$work/readme/CMakeLists.txt"
+cmake -S "$work/readme" -B "$work/readme/build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake --build "$work/readme/build" >/dev/null
 
 cmake -S "$source/examples/toolkit-tour" -B "$work/tour" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="$flags" >/dev/null

@@ -131,6 +131,7 @@ void Find(const KeyWatch& keys, Table& table) {
   Ink(kFieldInk);
   toolkit::PickFromList(names, static_cast<std::int16_t>(names.size() - 1), 34, 5, 12, 12, field);
   if (field == 0) return;
+  toolkit::PrintFixedWidth(1, 25, kHelpPaper, 0, " Type the text; Enter: find it  Esc: back", 80);
   Ink(kInk);
   toolkit::PrintFixedWidth(10, 19, kPaper, kTitleInk,
                            "Find in " + names[static_cast<std::size_t>(field)] + ":", 20);
