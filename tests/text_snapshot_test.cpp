@@ -111,6 +111,26 @@ TEST_F(TextSnapshot, FileHoldsThePixelsInThePalette) {
   }
 }
 
+// Uni2 draws the double box lines as single ones; the fonts made of it
+// take them from the fallback font, so a double frame stays double.
+TEST(CellFonts, DoubleBoxLinesAreNotTheSingleOnes) {
+  if (!HasFonts()) GTEST_SKIP() << "console-setup-linux's fonts are not installed";
+  struct Pair {
+    std::uint8_t double_line, single_line;
+  };
+  const Pair pairs[] = {{205, 196}, {186, 179}, {201, 218}, {188, 217}, {206, 197}};
+  for (const int height : {14, 16}) {
+    const CellFont font = load_cell_font(height, kConsoleFontFolder);
+    for (const Pair& pair : pairs) {
+      SCOPED_TRACE(std::to_string(height) + " " + std::to_string(pair.double_line));
+      EXPECT_NE(font.glyphs[pair.double_line], font.glyphs[pair.single_line]);
+      EXPECT_NE(font.glyphs[pair.double_line], GlyphRows{});
+    }
+    // Letters stay Uni2's own.
+    EXPECT_NE(font.glyphs['A'], font.glyphs[142]);  // Ä
+  }
+}
+
 TEST(TextSnapshotFile, MissingFontIsFileNotFound) {
   install_headless();
   kalvent::testing::ScopedTempDir dir;

@@ -31,6 +31,7 @@ void DrawPicture() {
   toolkit::PrintFixedWidth(46, 11, kPaper, kInk, "Enter runs a command (empty:", 32);
   toolkit::PrintFixedWidth(46, 12, kPaper, kInk, "a shell; leave it with exit)", 32);
   toolkit::PrintFixedWidth(46, 13, kPaper, kInk, "and gives the screen back.", 32);
+  toolkit::PrintCentered(21, "Files and commands stay in the tour's own scratch folder.");
 }
 
 void PasteCopy() {
