@@ -45,15 +45,25 @@ bool poll_until(const std::function<bool()>& done) {
   return done();
 }
 
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& display,
-            int keep_fd = -1) {
+// Standard error goes to `error_file`, or nowhere; `keep_fd` stays open.
+pid_t spawn(const std::vector<std::string>& arguments, const std::string& display, int keep_fd = -1,
+            const char* error_file = nullptr) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    // Under the sanitizers: libdbus, which SDL's video opens, keeps memory
+    // to the end of the process.
+    const std::string suppressions =
+        "suppressions=" KALVENT_SOURCE_DIR "/tests/sanitizer/window_leaks.supp";
+    ::setenv("LSAN_OPTIONS", suppressions.c_str(), 1);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);
-    if (keep_fd < 0) ::dup2(null, 2);
+    if (error_file != nullptr) {
+      ::dup2(::open(error_file, O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
+    } else if (keep_fd < 0) {
+      ::dup2(null, 2);
+    }
     std::vector<char*> argv;
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -198,7 +208,8 @@ TEST(DrawWindow, OpensDrawsTakesKeysAndClosesShowingWhatThePngShows) {
 
   const VirtualDisplay display;
   ASSERT_NE(display.x(), nullptr) << "Xvfb did not start";
-  const pid_t viewer = spawn({KALVENT_DRAW_BINARY, drawings.string()}, display.name());
+  const pid_t viewer =
+      spawn({KALVENT_DRAW_BINARY, drawings.string()}, display.name(), -1, "viewer.err");
   std::optional<::Window> window;
   ASSERT_TRUE(
       poll_until([&] { return (window = find_window(display.x(), "kalvent-draw")).has_value(); }));
@@ -228,7 +239,8 @@ TEST(DrawWindow, OpensDrawsTakesKeysAndClosesShowingWhatThePngShows) {
     ::waitpid(viewer, &status, 0);
   }
   EXPECT_TRUE(ended);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << status << ": " << testing::read_file("viewer.err");
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ SdlWindow::~SdlWindow() {
   sdl_->DestroyTexture(texture_);
   sdl_->DestroyRenderer(renderer_);
   sdl_->DestroyWindow(window_);
-  sdl_->QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL's video stays up for the rest of the process: shutting it down
+  // unloads the X libraries and drops its D-Bus link, which lose memory
+  // of their own, and a later window would only set it up again.
 }
 
 void SdlWindow::show(bool forced) {
