@@ -1,10 +1,10 @@
 // Draws a menu and a form on the headless machine with keys given in
 // advance, prints the screen, and says whether it came out as it should.
+#include <kalvent/toolkit.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include <kalvent/toolkit.h>
 
 int main() {
   using namespace kalvent;
@@ -14,8 +14,7 @@ int main() {
   machine.keys.press(platform::kKeyEnter);
 
   float choice = 1;
-  toolkit::ChooseFromMenu("Outside", {"", "Menu item", "Form item"}, 2, 30, 3, 15, 1, 0, 7,
-                          choice);
+  toolkit::ChooseFromMenu("Outside", {"", "Menu item", "Form item"}, 2, 30, 3, 15, 1, 0, 7, choice);
   std::vector<std::string> names{""};
   float row = 10, width = 12, count = 0, kind = 1;
   toolkit::EditFieldList(20, row, width, 5, count, names, kind);
