@@ -158,6 +158,12 @@ TEST(TourPicture, KeysDriveTheTourAndTheScreenIsWritten) {
   const auto bad = kalvent::testing::run_process(
       {KALVENT_TOUR_BINARY, "--picture", path.string(), "--keys", "{NoSuchKey}"});
   EXPECT_EQ(bad.status, 1);
+  // A table that is not there is not made.
+  const auto missing = dir.path() / "MISSING.DBF";
+  const auto absent = kalvent::testing::run_process(
+      {KALVENT_TOUR_BINARY, "--picture", path.string(), "--keys", "2{Enter}", missing.string()});
+  EXPECT_EQ(absent.status, 2);
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 }  // namespace

@@ -92,6 +92,11 @@ int main(int argc, char** argv) {
     std::cerr << "usage: kalvent-tour [--picture OUT.png --keys KEYS] [TABLE.DBF]\n";
     return platform::kExitDeclined;
   }
+  // Opening a file makes it when it is missing; the tour only opens tables.
+  if (options->places.table && !std::filesystem::is_regular_file(*options->places.table)) {
+    std::cerr << "kalvent-tour: no table " << options->places.table->string() << '\n';
+    return platform::kExitFatal;
+  }
   try {
     if (options->picture) return TakePicture(*options);
     const platform::TerminalMachine terminal;
