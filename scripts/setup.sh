@@ -12,6 +12,7 @@ packages=(
   console-setup-linux  # the console fonts that text on the graphics screen is drawn in
   googletest libgtest-dev libbenchmark-dev
   tmux hyperfine time
+  man-db file dpkg-dev  # the package test: man, and dpkg-shlibdeps for CPack
   ncurses-base  # the terminfo entries the terminal tests run under
   python3-dbfread python3-dbf gdal-bin  # other readers of the tables we write
   xvfb xdotool libx11-dev  # the drawing window's test: a virtual display, keys, screenshots

@@ -144,12 +144,39 @@ bool is_blank(const GlyphRows& glyph) {
   return true;
 }
 
+// Uni2's fonts draw the double box lines with the single ones (═ as ─, ║
+// as │): a glyph shared by two code page characters stands for one of them
+// at most. Where the fallback font tells such characters apart, each takes
+// the fallback's glyph.
+void SeparateSharedGlyphs(CellFont& font, const PsfFont& fallback) {
+  std::array<std::optional<GlyphRows>, 256> own;
+  for (int code = 0; code < 256; ++code) {
+    own[static_cast<std::size_t>(code)] =
+        fallback.glyph(cp437_to_unicode(static_cast<std::uint8_t>(code)));
+  }
+  const CellFont before = font;
+  for (std::size_t a = 1; a < 255; ++a) {
+    if (a == ' ' || is_blank(before.glyphs[a])) continue;
+    for (std::size_t b = 1; b < 255; ++b) {
+      if (b == a || before.glyphs[b] != before.glyphs[a]) continue;
+      if (own[a] && own[b] && *own[a] != *own[b]) {
+        font.glyphs[a] = *own[a];
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 CellFont load_cell_font(int height, const std::filesystem::path& folder) {
   const std::string size = std::to_string(height);
   const PsfFont main = PsfFont::load(folder / ("Uni2-VGA" + size + ".psf.gz"));
-  std::optional<PsfFont> fallback;
+  // No 8-pixel-high console font has the glyphs Uni2 lacks: those stay blank
+  // at that size.
+  const auto fallback_path = folder / ("FullGreek-Fixed" + size + ".psf.gz");
+  const PsfFont fallback =
+      std::filesystem::exists(fallback_path) ? PsfFont::load(fallback_path) : PsfFont();
   CellFont font;
   font.height = height;
   for (int code = 0; code < 256; ++code) {
@@ -160,16 +187,10 @@ CellFont load_cell_font(int height, const std::filesystem::path& folder) {
     if (glyph && !blank_code && is_blank(*glyph)) glyph.reset();
     if (!glyph && character == U'►') glyph = main.glyph(U'▶');
     if (!glyph && character == U'◄') glyph = main.glyph(U'◀');
-    if (!glyph) {
-      if (!fallback) {
-        // No 8-pixel-high console font has them: those stay blank at that size.
-        const auto path = folder / ("FullGreek-Fixed" + size + ".psf.gz");
-        fallback = std::filesystem::exists(path) ? PsfFont::load(path) : PsfFont();
-      }
-      glyph = fallback->glyph(character);
-    }
+    if (!glyph) glyph = fallback.glyph(character);
     if (glyph) font.glyphs[static_cast<std::size_t>(code)] = *glyph;
   }
+  SeparateSharedGlyphs(font, fallback);
   return font;
 }
 

@@ -8,20 +8,25 @@
 
 namespace kalvent::platform {
 
-void write_png_snapshot(const GraphicsScreen& screen, const std::filesystem::path& path) {
+void write_indexed_png(int width, int height, std::span<const std::uint8_t> pixels,
+                       const std::filesystem::path& path) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(screen.width());
-  image.height = static_cast<png_uint_32>(screen.height());
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = kPalette.size();
   static_assert(sizeof(Rgb) == 3);
-  if (png_image_write_to_file(&image, path.c_str(), 0, screen.pixels().data(), screen.width(),
-                              kPalette.data()) == 0) {
+  if (png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), width, kPalette.data()) ==
+      0) {
     png_image_free(&image);
     fail(ErrorCode::kDeviceError, path.string());
   }
+}
+
+void write_png_snapshot(const GraphicsScreen& screen, const std::filesystem::path& path) {
+  write_indexed_png(screen.width(), screen.height(), screen.pixels(), path);
 }
 
 RgbImage read_png_rgb(const std::filesystem::path& path) {

@@ -2,7 +2,9 @@
 // with the 16-colour palette as the file's colour map.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "platform/graphics/graphics_screen.h"
@@ -10,7 +12,11 @@
 
 namespace kalvent::platform {
 
-// A write that fails is a fatal "Device error" naming the file.
+// A picture of palette numbers (width x height, row by row) with the
+// 16-colour palette as its colour map. A write that fails is a fatal
+// "Device error" naming the file.
+void write_indexed_png(int width, int height, std::span<const std::uint8_t> pixels,
+                       const std::filesystem::path& path);
 void write_png_snapshot(const GraphicsScreen& screen, const std::filesystem::path& path);
 
 // Any PNG read as red, green and blue, row by row; for comparing pictures.

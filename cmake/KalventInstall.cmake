@@ -1,0 +1,63 @@
+# What `cmake --install` puts in place for programs built on the toolkit:
+# both libraries static and shared, the public headers under
+# include/kalvent/, a CMake package (find_package(kalvent), kalvent::toolkit)
+# and a pkg-config file (kalvent-toolkit.pc).
+include(CMakePackageConfigHelpers)
+
+# The headers a caller of the toolkit meets: every routine family, the
+# machine and its services, the headless backends, the real terminal behind
+# TerminalMachine. Helpers of the routines and the terminal and SDL backends
+# stay private; tests/installed_headers.sh checks each compiles on its own.
+set(kalvent_public_headers
+  platform/colours.h platform/display.h platform/fatal_error.h platform/file_descriptor.h
+  platform/headless.h platform/keyboard.h platform/keys.h platform/machine.h
+  platform/speaker.h platform/system_info.h platform/terminal_machine.h
+  platform/text_screen.h platform/timer.h
+  platform/dos/files.h
+  platform/graphics/console_font.h platform/graphics/graphics_screen.h
+  platform/graphics/palette.h
+  platform/png/snapshot.h platform/png/text_snapshot.h
+  toolkit/boxes.h toolkit/calendar.h toolkit/date_time_field.h toolkit/dbase_table.h
+  toolkit/directory_listing.h toolkit/field_list.h toolkit/graphic_menu.h
+  toolkit/line_drawing.h toolkit/number_text.h toolkit/numeric_field.h toolkit/pick_list.h
+  toolkit/rounding.h toolkit/screen_image.h toolkit/screen_region.h toolkit/text_field.h
+  toolkit/text_splitting.h toolkit/text_utilities.h toolkit/vector_drawing.h
+  toolkit/vertical_menu.h)
+foreach(header ${kalvent_public_headers})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kalvent/${folder}
+          COMPONENT development)
+endforeach()
+install(FILES include/kalvent/toolkit.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kalvent
+        COMPONENT development)
+
+install(TARGETS kalvent_platform_shared kalvent_toolkit_shared EXPORT kalvent-targets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+                NAMELINK_COMPONENT development)
+install(TARGETS kalvent_platform kalvent_toolkit EXPORT kalvent-targets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+
+# The drawings that kalvent-draw and the tour show.
+set(KALVENT_DRAWINGS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/kalvent/drawings)
+install(DIRECTORY examples/drawings/ DESTINATION ${KALVENT_DRAWINGS_INSTALL_DIR}
+        FILES_MATCHING PATTERN "*.drw")
+
+set(kalvent_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/kalvent)
+install(EXPORT kalvent-targets NAMESPACE kalvent:: DESTINATION ${kalvent_cmake_dir}
+        COMPONENT development)
+configure_package_config_file(cmake/kalvent-config.cmake.in
+                              ${PROJECT_BINARY_DIR}/kalvent-config.cmake
+                              INSTALL_DESTINATION ${kalvent_cmake_dir}
+                              PATH_VARS KALVENT_DRAWINGS_INSTALL_DIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/kalvent-config-version.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/kalvent-config.cmake
+              ${PROJECT_BINARY_DIR}/kalvent-config-version.cmake
+        DESTINATION ${kalvent_cmake_dir} COMPONENT development)
+
+# Relative, so that the file holds wherever the tree is installed.
+file(RELATIVE_PATH kalvent_pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" kalvent_pc_to_prefix ${kalvent_pc_to_prefix})
+configure_file(cmake/kalvent-toolkit.pc.in ${PROJECT_BINARY_DIR}/kalvent-toolkit.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/kalvent-toolkit.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

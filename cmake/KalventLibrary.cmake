@@ -1,0 +1,43 @@
+# A library of ours, built once and linked both ways: kalvent_<name> (static,
+# what the program and the tests link) and kalvent_<name>_shared (with a
+# SONAME, for programs built on the installed toolkit). Both are
+# libkalvent-<name> on disk. The objects are compiled once, position
+# independent, so the two cannot differ.
+#
+#   kalvent_add_library(<name> <sources>...)
+# then compile settings go on kalvent_<name>_objects and link settings on
+# the other two.
+function(kalvent_add_library name)
+  set(objects kalvent_${name}_objects)
+  add_library(${objects} OBJECT ${ARGN})
+  set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${objects} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+  kalvent_target_options(${objects})
+
+  add_library(kalvent_${name} STATIC $<TARGET_OBJECTS:${objects}>)
+  add_library(kalvent_${name}_shared SHARED $<TARGET_OBJECTS:${objects}>)
+  set_target_properties(kalvent_${name}_shared PROPERTIES
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ${name})
+  set_target_properties(kalvent_${name} PROPERTIES EXPORT_NAME ${name}-static)
+  foreach(target kalvent_${name} kalvent_${name}_shared)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME kalvent-${name})
+    # Build tree: the folders as they are; installed: include/kalvent holds
+    # platform/ and toolkit/, and include/ gives <kalvent/toolkit.h>.
+    target_include_directories(${target} PUBLIC
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kalvent>)
+    target_compile_features(${target} PUBLIC cxx_std_20)
+  endforeach()
+  # Sanitizer and fuzzer link options for the shared library's own link.
+  kalvent_target_options(kalvent_${name}_shared)
+  kalvent_complete_links(kalvent_${name}_shared)
+endfunction()
+
+# A shared library that names every library it needs, so that dpkg-shlibdeps
+# finds them all (the sanitizers' runtime is the program's, so not then).
+function(kalvent_complete_links target)
+  if(NOT KALVENT_SANITIZE AND NOT KALVENT_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()

@@ -1,0 +1,20 @@
+// The tour's screens, one per family; each returns when the user is done.
+#pragma once
+
+#include <filesystem>
+
+#include "key_watch.h"
+#include "tour.h"
+
+namespace kalvent::tour {
+
+void FormsPage(const KeyWatch& keys);
+void TablePage(const KeyWatch& keys, const std::filesystem::path& table);
+void NumbersPage(const KeyWatch& keys);
+void CalendarPage(const KeyWatch& keys);
+void ImagesPage(const KeyWatch& keys);
+void BoxesPage();
+void TextPage(const KeyWatch& keys);
+void DrawingPage(const Places& places);
+
+}  // namespace kalvent::tour

@@ -1,0 +1,37 @@
+#include "tour_screen.h"
+
+#include <kalvent/toolkit.h>
+
+namespace kalvent::tour {
+
+using platform::machine;
+
+void Backdrop(std::string_view title, std::string_view help) {
+  auto& screen = machine().screen();
+  screen.set_colour(kInk, kPaper);
+  screen.clear();
+  Ink(kTitleInk);
+  toolkit::PrintCentered(1, title);
+  toolkit::PrintFixedWidth(1, 25, kHelpPaper, 0, help, 80);
+  screen.set_colour(kInk, kPaper);
+}
+
+void Ink(int foreground) { machine().screen().set_colour(foreground, kPaper); }
+
+int ReadKey() {
+  auto& keyboard = machine().keyboard();
+  machine().display().refresh();
+  const char c = keyboard.read_char();
+  if (c != '\0') return static_cast<unsigned char>(c);
+  return 256 + static_cast<unsigned char>(keyboard.read_char());
+}
+
+void Status(std::string_view text) {
+  auto& screen = machine().screen();
+  const int foreground = screen.foreground();
+  const int background = screen.background();
+  toolkit::PrintFixedWidth(3, kStatusRow, kPaper, kFieldInk, text, 76);
+  screen.set_colour(foreground, background);
+}
+
+}  // namespace kalvent::tour

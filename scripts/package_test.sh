@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The Debian packages as a user meets them (run as root, on a machine that
+# may be changed: CI's): builds them with CPack, installs them with apt-get,
+# checks `kalvent --version`, `man kalvent`, the tour and the outside
+# program built against /usr with find_package and pkg-config, then removes
+# them and checks that none of their files is left.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${KALVENT_BUILD_DIR:-$top/build}
+if [[ $(id -u) -ne 0 ]]; then
+  echo "package_test: run as root; it installs and removes the packages" >&2
+  exit 1
+fi
+
+"$top/scripts/setup.sh" >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$build_dir" && rm -f kalvent_*.deb kalvent-dev_*.deb && cpack -G DEB >/dev/null)
+cp "$build_dir"/kalvent_*.deb "$build_dir"/kalvent-dev_*.deb "$work/"
+cd "$work"
+dpkg-deb --field kalvent_*.deb Depends
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y -qq ./kalvent_*.deb ./kalvent-dev_*.deb >/dev/null
+files=$(dpkg -L kalvent kalvent-dev)
+
+kalvent --version
+man -P cat kalvent | grep -q -- '--in-place'
+kalvent-tour --picture tour.png --keys '{Esc}' && test -s tour.png
+cmake -S "$top/tests/outside" -B outside >/dev/null
+cmake --build outside >/dev/null
+outside/outside_shared | tail -1
+outside/outside_static | tail -1
+# shellcheck disable=SC2046
+g++ -std=c++20 -o outside_pkg_config "$top/tests/outside/outside_program.cpp" \
+  $(pkg-config --cflags --libs kalvent-toolkit)
+./outside_pkg_config | tail -1
+
+apt-get remove --purge -y -qq kalvent kalvent-dev >/dev/null
+left=0
+while read -r file; do
+  if [[ -f $file || -L $file ]]; then
+    echo "left after removal: $file" >&2
+    left=1
+  fi
+done <<<"$files"
+hash -r
+if command -v kalvent >/dev/null || ((left)); then exit 1; fi
+echo "package_test: the packages install, work and remove cleanly"
