@@ -13,6 +13,7 @@ packages=(
   tmux hyperfine time
   ncurses-base  # the terminfo entries the terminal tests run under
   python3-dbfread python3-dbf gdal-bin  # other readers of the tables we write
+  clang libclang-rt-14-dev  # libFuzzer, for fuzz/run-all.sh
 )
 
 missing=()
