@@ -40,12 +40,24 @@ char ScriptedKeyboard::read_char() {
   return c;
 }
 
+bool ScriptedKeyboard::key_pressed() {
+  if (script_.empty()) return false;
+  if (!script_.front().empty()) return true;
+  script_.pop_front();
+  ++idle_reads_;
+  return false;
+}
+
 HeadlessMachine install_headless() {
   Machine& m = machine();
   // A reset machine has exactly these backends.
   m.reset();
-  return {m.screen(), dynamic_cast<ScriptedKeyboard&>(m.keyboard()),
-          dynamic_cast<RecordingSpeaker&>(m.speaker()), dynamic_cast<NullDisplay&>(m.display())};
+  return {m.screen(),
+          dynamic_cast<ScriptedKeyboard&>(m.keyboard()),
+          dynamic_cast<RecordingSpeaker&>(m.speaker()),
+          dynamic_cast<NullDisplay&>(m.display()),
+          m.graphics(),
+          dynamic_cast<RecordingTimer&>(m.timer())};
 }
 
 }  // namespace kalvent::platform

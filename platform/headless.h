@@ -1,6 +1,7 @@
 // Headless backends for tests: scripted keys in, screen memory out, tones recorded.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
+#include "platform/timer.h"
 
 namespace kalvent::platform {
 
@@ -29,6 +31,9 @@ class ScriptedKeyboard : public Keyboard {
 
   std::string read_nowait() override;
   char read_char() override;
+  // A read that finds nothing is taken as one look that saw no key; an
+  // empty script sees no key either.
+  bool key_pressed() override;
   bool exhausted() const { return script_.empty(); }
   // Non-waiting reads that found nothing so far.
   int idle_reads() const { return idle_reads_; }
@@ -50,6 +55,17 @@ class RecordingSpeaker : public Speaker {
   std::vector<Tone> tones;
 };
 
+// Counts pauses and lets no time pass.
+class RecordingTimer : public Timer {
+ public:
+  void pause(std::chrono::microseconds time) override {
+    ++pauses;
+    total += time;
+  }
+  int pauses = 0;
+  std::chrono::microseconds total{0};
+};
+
 class NullDisplay : public Display {
  public:
   void refresh() override { ++refreshes; }
@@ -58,6 +74,7 @@ class NullDisplay : public Display {
 };
 
 class TextScreen;
+class GraphicsScreen;
 
 // The machine reset to a fresh screen with headless backends, and typed
 // handles on them for the test.
@@ -66,6 +83,8 @@ struct HeadlessMachine {
   ScriptedKeyboard& keys;
   RecordingSpeaker& speaker;
   NullDisplay& display;
+  GraphicsScreen& graphics;
+  RecordingTimer& timer;
 };
 HeadlessMachine install_headless();
 

@@ -14,6 +14,10 @@ class Keyboard {
   // Waits for one character and does not echo it. An extended key yields NUL
   // here and its scan code at the next read.
   virtual char read_char() = 0;
+  // Whether a key waits, without taking it and without waiting: for a
+  // routine that goes on until a key comes. A backend that cannot look
+  // ahead says no.
+  virtual bool key_pressed() { return false; }
 };
 
 }  // namespace kalvent::platform

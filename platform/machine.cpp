@@ -22,11 +22,17 @@ std::unique_ptr<Speaker> Machine::install(std::unique_ptr<Speaker> speaker) {
   return std::exchange(speaker_, std::move(speaker));
 }
 
+std::unique_ptr<Timer> Machine::install(std::unique_ptr<Timer> timer) {
+  return std::exchange(timer_, std::move(timer));
+}
+
 void Machine::reset() {
   screen_ = TextScreen();
   display_ = std::make_unique<NullDisplay>();
   keyboard_ = std::make_unique<ScriptedKeyboard>();
   speaker_ = std::make_unique<RecordingSpeaker>();
+  graphics_ = GraphicsScreen();
+  timer_ = std::make_unique<RecordingTimer>();
   command_line_.clear();
   fixed_date_.reset();
 }

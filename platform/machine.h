@@ -8,10 +8,12 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/graphics/graphics_screen.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "platform/system_info.h"
 #include "platform/text_screen.h"
+#include "platform/timer.h"
 
 namespace kalvent::platform {
 
@@ -26,6 +28,8 @@ class Machine {
   Display& display() { return *display_; }
   Keyboard& keyboard() { return *keyboard_; }
   Speaker& speaker() { return *speaker_; }
+  GraphicsScreen& graphics() { return graphics_; }
+  Timer& timer() { return *timer_; }
 
   const std::string& command_line() const { return command_line_; }
   void set_command_line(std::string line) { command_line_ = std::move(line); }
@@ -37,7 +41,8 @@ class Machine {
   std::unique_ptr<Display> install(std::unique_ptr<Display> display);
   std::unique_ptr<Keyboard> install(std::unique_ptr<Keyboard> keyboard);
   std::unique_ptr<Speaker> install(std::unique_ptr<Speaker> speaker);
-  // Back to a fresh screen and the do-nothing backends.
+  std::unique_ptr<Timer> install(std::unique_ptr<Timer> timer);
+  // Back to fresh screens and the do-nothing backends.
   void reset();
 
  private:
@@ -45,6 +50,8 @@ class Machine {
   std::unique_ptr<Display> display_;
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Speaker> speaker_;
+  GraphicsScreen graphics_;
+  std::unique_ptr<Timer> timer_;
   std::string command_line_;
   std::optional<Date> fixed_date_;
 };

@@ -8,11 +8,14 @@ build_dir=${KALVENT_BUILD_DIR:-$top/build}
 
 packages=(
   cmake g++ make pkg-config
-  libncurses-dev libsdl2-dev
+  libncurses-dev libsdl2-dev libpng-dev zlib1g-dev
+  console-setup-linux  # the console fonts that text on the graphics screen is drawn in
   googletest libgtest-dev libbenchmark-dev
   tmux hyperfine time
   ncurses-base  # the terminfo entries the terminal tests run under
-  python3-dbfread python3-dbf gdal-bin  # other readers of the tables we write
+  python3-dbfread python3-dbf gdal-bin  # other readers of the tables we write; the drawing benchmark
+  xvfb xdotool libx11-dev  # the drawing window's test: a virtual display, keys, screenshots
+  gmt-gshhg-low            # coastlines for the drawing converter
   clang libclang-rt-14-dev  # libFuzzer, for fuzz/run-all.sh
 )
 

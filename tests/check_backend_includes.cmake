@@ -1,12 +1,14 @@
-# Fails when the toolkit, or the remover beside its entry, includes a
-# terminal or SDL backend header: they reach the machine only through the
-# services' interfaces, so that every backend can be swapped for another.
+# Fails when the toolkit, or a program (the remover, the examples) beside
+# its entry, includes a terminal, SDL or PNG backend header: they reach the
+# machine only through the services' interfaces, so that every backend can
+# be swapped for another.
 #   cmake -DSOURCE_DIR=<top> -P check_backend_includes.cmake
 set(backend_include
-    "#[ \t]*include[ \t]*[<\"](platform/terminal/|platform/sdl/|SDL|curses|ncurses|term\\.h|termios\\.h)")
+    "#[ \t]*include[ \t]*[<\"](platform/terminal/|platform/sdl/|platform/png/|SDL|png\\.h|curses|ncurses|term\\.h|termios\\.h)")
 file(GLOB_RECURSE checked ${SOURCE_DIR}/toolkit/*.h ${SOURCE_DIR}/toolkit/*.cpp
-     ${SOURCE_DIR}/remover/*.h ${SOURCE_DIR}/remover/*.cpp)
-list(FILTER checked EXCLUDE REGEX "/remover/main\\.cpp$")
+     ${SOURCE_DIR}/remover/*.h ${SOURCE_DIR}/remover/*.cpp
+     ${SOURCE_DIR}/examples/*.h ${SOURCE_DIR}/examples/*.cpp)
+list(FILTER checked EXCLUDE REGEX "/main\\.cpp$")
 set(offenders "")
 foreach(source ${checked})
   file(STRINGS ${source} lines REGEX "${backend_include}")

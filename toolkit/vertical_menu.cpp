@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "platform/colours.h"
-#include "platform/keys.h"
 #include "platform/machine.h"
 #include "toolkit/boxes.h"
 #include "toolkit/clipped_text.h"
 #include "toolkit/key_input.h"
+#include "toolkit/menu_keys.h"
 #include "toolkit/rounding.h"
 #include "toolkit/screen_region.h"
 
@@ -50,34 +50,23 @@ void MoveHighlight(const Menu& menu, float& choice, std::int64_t to) {
 
 // One key's action; false when the key ends the choice.
 bool ApplyKey(const Menu& menu, int key, float& choice) {
-  const std::int64_t current = round_to_whole(choice);
-  switch (key) {
-    case platform::kKeyUp:
-      if (current > 1) MoveHighlight(menu, choice, current - 1);
+  const MenuKey action = MenuKeyOf(key, round_to_whole(choice), menu.count);
+  switch (action.action) {
+    case MenuKeyAction::kMove:
+      MoveHighlight(menu, choice, action.to);
       return true;
-    case platform::kKeyDown:
-      if (current < menu.count) MoveHighlight(menu, choice, current + 1);
+    case MenuKeyAction::kStay:
       return true;
-    case platform::kKeyHome:
-      MoveHighlight(menu, choice, 1);
-      return true;
-    case platform::kKeyEnd:
-      MoveHighlight(menu, choice, menu.count);
-      return true;
-    case platform::kKeyEnter:
+    case MenuKeyAction::kEnter:
       return false;
-    case platform::kKeyEsc:
+    case MenuKeyAction::kEsc:
       choice = 0;
       return false;
-    default:
-      // A digit above count is silently ignored; "0" is refused with the tone.
-      if (key >= '1' && key <= '9') {
-        if (key - '0' <= menu.count) MoveHighlight(menu, choice, key - '0');
-      } else {
-        SoundKeyTone();
-      }
+    case MenuKeyAction::kOther:
+      SoundKeyTone();
       return true;
   }
+  return true;
 }
 
 }  // namespace

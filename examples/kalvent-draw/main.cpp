@@ -1,0 +1,59 @@
+// The entry: the SDL window as screen and keyboard, or no window for --png.
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "examples/kalvent-draw/draw_program.h"
+#include "platform/fatal_error.h"
+#include "platform/machine.h"
+#include "platform/png/snapshot.h"
+#include "platform/sdl/window.h"
+#include "platform/timer.h"
+
+namespace {
+
+using namespace kalvent;
+
+// The window is the keyboard while it is open; it closes here, in main,
+// while SDL is still up, on every way out.
+class WindowAsKeyboard {
+ public:
+  explicit WindowAsKeyboard(const std::string& title)
+      : previous_(platform::machine().install(
+            std::make_unique<platform::SdlWindow>(platform::machine().graphics(), title))) {}
+  ~WindowAsKeyboard() { platform::machine().install(std::move(previous_)); }
+  WindowAsKeyboard(const WindowAsKeyboard&) = delete;
+  WindowAsKeyboard& operator=(const WindowAsKeyboard&) = delete;
+
+ private:
+  std::unique_ptr<platform::Keyboard> previous_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto options =
+      draw::ParseOptions(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  if (!options) return platform::kExitDeclined;
+  auto& machine = platform::machine();
+  try {
+    if (options->png) {
+      draw::DrawFile(options->drawing);
+      platform::write_png_snapshot(machine.graphics(), *options->png);
+      return platform::kExitNormal;
+    }
+    machine.install(std::make_unique<platform::SleepingTimer>());
+    machine.graphics().set_mode(350);
+    const WindowAsKeyboard window("kalvent-draw: " + options->drawing.filename().string());
+    if (std::filesystem::is_directory(options->drawing)) {
+      draw::BrowseFolder(options->drawing);
+    } else {
+      draw::ViewFile(options->drawing);
+    }
+  } catch (const platform::FatalError& error) {
+    platform::write_fatal_report(error);
+    return platform::kExitFatal;
+  }
+  return platform::kExitNormal;
+}

@@ -1,0 +1,21 @@
+// The graphic menu: a title and a column of items in a frame drawn with
+// lines on the graphics screen (8 x 14 character cells), a bar image moved
+// over the items by exclusive-or. The keys are the text-mode menu's; keys
+// it does not handle are ignored without a tone.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvent::toolkit {
+
+// Title at text row `row`, items (from index 1, as wide as items[1]) from
+// row + 2, all from text column `column`; frame and separator in the current
+// colour, the bar in colour 11. Starts on `choice` (1 when outside
+// 1..count); returns the item Enter was pressed on, or -1 for Esc, and
+// leaves the frame's rectangle black either way.
+void ChooseFromGraphicMenu(std::string_view title, const std::vector<std::string>& items,
+                           float count, float column, float row, float& choice);
+
+}  // namespace kalvent::toolkit

@@ -1,0 +1,21 @@
+// The direction of a segment in degrees, shared by the animated and the
+// thick line.
+#pragma once
+
+#include <cmath>
+
+#include "toolkit/line_drawing.h"
+
+namespace kalvent::toolkit {
+
+// The old arc tangent of dy / dx, with 180 added when the segment runs to
+// the left if `pointed`. A zero difference once became 1, tilting level and
+// upright segments; they get their true direction from both differences.
+inline float DirectionDegrees(float dx, float dy, bool pointed) {
+  if (dx == 0 || dy == 0) return std::atan2(dy, dx) / kDegree;
+  float a = std::atan(dy / dx) / kDegree;
+  if (pointed && dx < 0) a = a + 180;
+  return a;
+}
+
+}  // namespace kalvent::toolkit
