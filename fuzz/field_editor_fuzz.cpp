@@ -1,4 +1,4 @@
-// Every field editor, the field list form, the pick list and the menu over
+// Every field editor, the field list form, the pick list and both menus over
 // arbitrary key scripts and placements on the screen: the edit ends (Esc
 // keys follow every script, and reading past them is a finding), the text
 // comes back as wide as its field, the choice is one that was offered, and
@@ -12,10 +12,12 @@
 
 #include "fuzz_bytes.h"
 #include "platform/fatal_error.h"
+#include "platform/graphics/graphics_screen.h"
 #include "platform/headless.h"
 #include "platform/text_screen.h"
 #include "toolkit/date_time_field.h"
 #include "toolkit/field_list.h"
+#include "toolkit/graphic_menu.h"
 #include "toolkit/numeric_field.h"
 #include "toolkit/pick_list.h"
 #include "toolkit/text_field.h"
@@ -156,6 +158,51 @@ void Choose(fuzzing::FuzzBytes& in, platform::HeadlessMachine& machine) {
   ExpectOnlyRows(before, machine.screen, top, top + count + 3);
 }
 
+// Pixels outside [x1, x2] x [y1, y2] must stay as they were.
+void ExpectOnlyPixels(const std::vector<std::uint8_t>& before,
+                      const platform::GraphicsScreen& screen, int x1, int y1, int x2, int y2) {
+  const auto pixels = screen.pixels();
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const int x = static_cast<int>(i % platform::kGraphicsWidth);
+    const int y = static_cast<int>(i / platform::kGraphicsWidth);
+    const bool owned = x >= x1 && x <= x2 && y >= y1 && y <= y2;
+    if (!owned && pixels[i] != before[i]) {
+      std::fprintf(stderr, "pixel (%d, %d) changed, (%d, %d) to (%d, %d) owned\n", x, y, x1, y1, x2,
+                   y2);
+      fuzzing::finding("a pixel outside the menu's frame changed");
+    }
+  }
+}
+
+void ChooseGraphic(fuzzing::FuzzBytes& in, platform::HeadlessMachine& machine) {
+  platform::GraphicsScreen& screen = machine.graphics;
+  screen.set_mode(350);
+  screen.filled_box(0, 0, 639, 349, 5);
+  screen.set_colour(in.byte());
+  const int count = in.in_range(1, 12);
+  const int width = in.in_range(1, 40);
+  const int column = in.in_range(2, 79 - width);
+  const int row = in.in_range(2, 23 - count);
+  const std::string title = in.text(in.in_range(0, width));
+  std::vector<std::string> items(1);
+  for (int i = 0; i < count; ++i) {
+    std::string item = in.text(in.in_range(0, width));
+    item.resize(static_cast<std::size_t>(width), ' ');
+    items.push_back(item);
+  }
+  auto choice = static_cast<float>(in.in_range(-1, 14));
+  fuzzing::script_keys(machine.keys, in.rest());
+  const std::vector<std::uint8_t> before(screen.pixels().begin(), screen.pixels().end());
+  toolkit::ChooseFromGraphicMenu(title, items, static_cast<float>(count),
+                                 static_cast<float>(column), static_cast<float>(row), choice);
+  if (choice != -1 &&
+      (choice < 1 || choice > count || choice != static_cast<float>(static_cast<int>(choice))))
+    fuzzing::finding("the graphic menu chose an item it did not offer");
+  // The frame's rectangle, as the menu draws and blanks it.
+  ExpectOnlyPixels(before, screen, 8 * column - 13, 14 * row - 18, 8 * (column + width - 1) + 5,
+                   14 * (count + row) + 18);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -164,12 +211,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine.screen.memory()[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
   machine.screen.memory_written();
   fuzzing::FuzzBytes in(data, size);
-  const int routine = in.byte() % 8;
+  const int routine = in.byte() % 9;
   try {
     if (routine < 5) EditOneField(routine, in, machine);
     if (routine == 5) EditForm(in, machine);
     if (routine == 6) Pick(in, machine);
     if (routine == 7) Choose(in, machine);
+    if (routine == 8) ChooseGraphic(in, machine);
   } catch (const platform::ScriptExhausted&) {
     fuzzing::finding("the edit did not end at Esc");
   } catch (const platform::FatalError& error) {

@@ -15,7 +15,7 @@ seconds=${KALVENT_FUZZ_SECONDS:-}
 jobs=${KALVENT_FUZZ_JOBS:-1}
 
 harnesses=(strip_tags_fuzz number_text_fuzz dbase_fuzz screen_image_fuzz key_decoder_fuzz
-           dir_listing_fuzz field_editor_fuzz)
+           dir_listing_fuzz field_editor_fuzz vector_drawing_fuzz)
 if (($#)); then harnesses=("$@"); fi
 
 CXX=clang++ cmake -S "$top" -B "$build" -DKALVENT_FUZZ=ON -DKALVENT_TESTS=OFF \
@@ -60,8 +60,14 @@ seed() {
         >"$corpus/odd-names"
       printf '\x01\x08*.HTM   BOOK.HTM\x00x.htm' >"$corpus/mask" ;;
     field_editor_fuzz)
-      for r in 0 1 2 3 4 5 6 7; do
+      for r in 0 1 2 3 4 5 6 7 8; do
         printf "\\x0$r\\x10\\x05\\x03abc\\x02hello 12.5\\x0a\\x01\\x0bxyz\\x0c" >"$corpus/routine-$r"
+      done ;;
+    vector_drawing_fuzz)
+      # Mode, colour, a viewport of 16..400 x 16..320, aspect 1, then the drawing.
+      for f in "$top"/examples/drawings/*.drw; do
+        { printf '\x01\x05\x10\x00\x90\x01\x10\x00\x20\x01\x40\x00\x04'; head -c 6000 "$f"; } \
+          >"$corpus/$(basename "$f")"
       done ;;
   esac
 }
