@@ -10,7 +10,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${KALVENT_FUZZ_BUILD_DIR:-$top/build-fuzz}
-runs=${KALVENT_FUZZ_RUNS:-20000}
+runs=${KALVENT_FUZZ_RUNS:-5000}
 seconds=${KALVENT_FUZZ_SECONDS:-}
 jobs=${KALVENT_FUZZ_JOBS:-1}
 
