@@ -42,6 +42,8 @@ std::string_view error_name(ErrorCode code) {
       return "Work file name taken, move the file away";
     case ErrorCode::kIllegalFunctionCall:
       return "Illegal function call";
+    case ErrorCode::kRecordNumberNotExact:
+      return "Record number past 16,777,216 that a single-precision number cannot hold";
   }
   return "Unknown error";
 }

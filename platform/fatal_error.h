@@ -27,6 +27,7 @@ enum class ErrorCode {
   kDanglingLink,       // a link that names no file, which nothing is written through
   kWorkFileNameInUse,  // something already stands under the name of a work file
   kIllegalFunctionCall,
+  kRecordNumberNotExact,  // a record past 2^24 that a single-precision number misses
 };
 
 std::string_view error_name(ErrorCode code);

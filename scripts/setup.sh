@@ -14,9 +14,10 @@ packages=(
   tmux hyperfine time
   man-db file dpkg-dev  # the package test: man, and dpkg-shlibdeps for CPack
   ncurses-base  # the terminfo entries the terminal tests run under
-  python3-dbfread python3-dbf gdal-bin  # other readers of the tables we write
+  python3-dbfread python3-dbf gdal-bin  # other readers of the tables we write; the drawing benchmark
   xvfb xdotool libx11-dev  # the drawing window's test: a virtual display, keys, screenshots
   gmt-gshhg-low            # coastlines for the drawing converter
+  clang libclang-rt-14-dev  # libFuzzer, for fuzz/run-all.sh
 )
 
 missing=()

@@ -517,6 +517,47 @@ TEST_F(DbaseTable, FindRecordFindsRecordsAnywhereInALargeTable) {
   EXPECT_EQ(FindRecord(table.file, 1, "b", 2, table.headers, table.descriptors, 32767), 32767);
 }
 
+// Record numbers are singles: past 2^24 a float holds only every second
+// number. A table of 20,000,000 two-byte records, sparse on disk, with one
+// hit each time.
+TEST_F(DbaseTable, FindRecordRefusesARecordThatASingleCannotHold) {
+  constexpr std::int64_t kRecords = 20'000'000;
+  constexpr std::int64_t kHeader = 65;  // one field
+  const std::vector<Column> fields = {{"A", 'C', 1}};
+  struct Case {
+    std::int64_t hit;
+    bool exact;
+  };
+  const Case cases[] = {
+      {16'777'215, true}, {16'777'216, true},  {16'777'217, false},
+      {16'777'218, true}, {19'999'999, false}, {20'000'000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hit);
+    std::string header = table_bytes({.fields = fields, .end_mark = false});
+    testing::put_little_endian(header, 4, static_cast<std::uint32_t>(kRecords), 4);
+    write_file("BIG.DBF", header);
+    std::filesystem::resize_file("BIG.DBF", kHeader + 2 * kRecords + 1);
+    {
+      ByteFile raw("BIG.DBF");
+      raw.write(kHeader + 2 * (c.hit - 1) + 2, "x");
+    }
+    OpenTable table("BIG.DBF");
+    const auto find = [&] {
+      return FindRecord(table.file, 1, "x", 1, table.headers, table.descriptors, 1);
+    };
+    if (c.exact) {
+      EXPECT_EQ(static_cast<std::int64_t>(find()), c.hit);
+    } else {
+      const platform::FatalError error = fatal_error_of(find);
+      EXPECT_EQ(error.code(), ErrorCode::kRecordNumberNotExact);
+      EXPECT_STREQ(error.what(),
+                   "Record number past 16,777,216 that a single-precision number cannot hold: "
+                   "'BIG.DBF'");
+    }
+  }
+}
+
 // --- other tools ---
 
 namespace fs = std::filesystem;

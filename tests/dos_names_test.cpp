@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fatal_error_of.h"
@@ -204,6 +205,22 @@ TEST(ResolveDosName, NamesInCodePage437BecomeUtf8HostNames) {
   }
   EXPECT_EQ(read_file("CAF\xc3\xa9.TXT"), "x");
   EXPECT_TRUE(file_exists("caf\x82.txt"));
+}
+
+// A new name given in UTF-8 (a command line's) is the host name itself;
+// converted as CP437 it became another name. Found by the fault tests.
+TEST(ResolveDosName, ANewNameInUtf8StaysAsGiven) {
+  ScopedTempDir dir;
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xc3\xa9t\xc3\xa9.htm", "\xc3\xa9t\xc3\xa9.htm"},                // été
+      {"\xe6\x97\xa5\xe6\x9c\xac.htm", "\xe6\x97\xa5\xe6\x9c\xac.htm"},  // 日本
+      {"\x82t\x82.htm", "\xc3\xa9t\xc3\xa9.htm"},            // CP437 é alone is no UTF-8
+      {"\xc3(.htm", "\xe2\x94\x9c(.htm"},                    // a lead byte cut short
+      {"\xe0\x80\x80.htm", "\xce\xb1\xc3\x87\xc3\x87.htm"},  // an overlong form
+  };
+  for (const auto& [given, host] : cases) {
+    EXPECT_EQ(resolve_dos_name(given), fs::path(host)) << given;
+  }
 }
 
 TEST(MatchesDosMask, WildcardsAgainstShortNamesWithoutRegardToCase) {

@@ -23,6 +23,7 @@ using platform::kKeyEnter;
 using platform::kKeyEsc;
 using platform::kKeyF1;
 using platform::kKeyRight;
+using platform::kKeyTab;
 using platform::kKeyUp;
 using testing::Cells;
 using testing::Input;
@@ -116,6 +117,14 @@ const FormCase kFormRuns[] = {
     {"ATimeOfZerosEndsTheList", 5, 8, 10, {}, {"000000"}, 0, 1, {"00:00:00"}},
     {"KindZeroIsText", 0, 4, 10, {}, {"a-b", kKeyEnter, kKeyEnter}, 1, 2, {"a-b ", "    "}},
     {"KindSevenIsText", 7, 4, 10, {}, {"a", kKeyEsc}, 0, 0, {"a   "}},
+    // Tab hands back 9 from field 11: the field number falls two behind the
+    // slot, and the form ends when the slot passes the last field instead of
+    // editing a row below it. Found by the field editor fuzzer.
+    {"AFieldNumberBehindItsSlotEndsPastTheLastField", 1, 1, 11,
+     {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"},
+     {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
+      kKeyDown, kKeyTab, kKeyDown, kKeyDown},
+     12, 11, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Keys, FormRuns, ::testing::ValuesIn(kFormRuns),

@@ -12,9 +12,11 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fatal_error_of.h"
+#include "tests/number_text_model.h"
 
 namespace kalvent::toolkit {
 namespace {
@@ -28,59 +30,6 @@ struct Case {
   const char* text;
 };
 
-// An independent model of the number text: the exact expansion written out in
-// fixed notation by to_chars, rounded half up by hand on its digit string.
-struct ModelText {
-  std::string text;
-  bool tie = false;  // the dropped digits are exactly one 5
-};
-
-template <typename Float>
-ModelText ModelNumberText(Float value, int significant, char letter) {
-  if (value == 0) return {" 0"};
-  std::vector<char> buffer(1500);
-  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                                 std::chars_format::fixed, 1100)
-                       .ptr;
-  const std::string fixed(buffer.data(), end);
-  const auto point = static_cast<int>(fixed.find('.'));
-  std::string digits = fixed.substr(0, point) + fixed.substr(point + 1);
-  const auto first = static_cast<int>(digits.find_first_not_of('0'));
-  int power = point - 1 - first;  // of the first significant digit
-  digits = digits.substr(first);
-  digits.erase(digits.find_last_not_of('0') + 1);
-  const bool tie = static_cast<int>(digits.size()) == significant + 1 && digits.back() == '5';
-  if (static_cast<int>(digits.size()) > significant) {
-    const bool up = digits[significant] >= '5';
-    digits.resize(significant);
-    if (up) {
-      int i = significant - 1;
-      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-      if (i < 0) {
-        digits.insert(digits.begin(), '1');
-        ++power;
-      } else {
-        ++digits[i];
-      }
-    }
-  }
-  digits.erase(digits.find_last_not_of('0') + 1);
-  const int n = static_cast<int>(digits.size());
-  const int e = power - n + 1;
-  std::string text = value < 0 ? "-" : " ";
-  if (std::abs(e) <= significant && e + n <= significant) {
-    if (e + n <= 0) return {text + "." + std::string(-(e + n), '0') + digits, tie};
-    if (e >= 0) return {text + digits + std::string(e, '0'), tie};
-    return {text + digits.substr(0, e + n) + "." + digits.substr(e + n), tie};
-  }
-  text += digits.substr(0, 1);
-  if (n > 1) text += "." + digits.substr(1);
-  std::array<char, 16> exponent{};
-  std::snprintf(exponent.data(), exponent.size(), "%c%c%02d", letter, power < 0 ? '-' : '+',
-                std::abs(power));
-  return {text + exponent.data(), tie};
-}
-
 // Random bit patterns reach every exponent; short values (a whole number of
 // 24 or 53 bits over a small power of two) have short expansions, so exact
 // ties and carries come up often among them.
@@ -91,7 +40,7 @@ void ExpectTheModel(int significant, char letter) {
   int checked = 0;
   int ties = 0;
   const auto expect = [&](Float value) {
-    const ModelText model = ModelNumberText(value, significant, letter);
+    const testing::ModelText model = testing::ModelNumberText(value, significant, letter);
     EXPECT_EQ(NumberText(value), model.text) << value;
     ++checked;
     ties += model.tie;
@@ -384,6 +333,27 @@ TEST(NumberFromText, SkipsBlanksAndStopsWhereTheNumberEnds) {
   EXPECT_EQ(NumberFromText("1" + std::string(400, '0')), std::numeric_limits<double>::infinity());
   EXPECT_EQ(NumberFromText("-1" + std::string(400, '0')), -std::numeric_limits<double>::infinity());
   EXPECT_EQ(NumberFromText("." + std::string(400, '0') + "1"), 0);
+}
+
+// The number text of the largest double rounds its 16th digit up, past the
+// largest double; found by the number text fuzzer.
+TEST(NumberFromText, ReadsTheNumberTextOfTheLargestDoubleBack) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  // 309 whole digits.
+  const std::string written = "1797693134862316" + std::string(293, '0');
+  const std::pair<std::string, double> cases[] = {
+      {written, kLargest},
+      {"-" + written, -kLargest},
+      {written + ".000", kLargest},
+      {"00" + written, kLargest},
+      {"1797693134862315" + std::string(293, '9'), kLargest},
+      {"1797693134862316" + std::string(292, '0') + "1", std::numeric_limits<double>::infinity()},
+      {written + ".5", std::numeric_limits<double>::infinity()},
+      {"1797693134862317" + std::string(293, '0'), std::numeric_limits<double>::infinity()},
+  };
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(NumberFromText(text), value) << text.substr(0, 20);
+  }
 }
 
 }  // namespace

@@ -340,7 +340,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SignalCase{SIGUSR1, "USR1", false}, SignalCase{SIGUSR2, "USR2", false},
                       SignalCase{SIGALRM, "ALRM", false}, SignalCase{SIGPIPE, "PIPE", false},
                       SignalCase{SIGUSR1, "USR1", true}, SignalCase{SIGUSR2, "USR2", true},
-                      SignalCase{SIGALRM, "ALRM", true}, SignalCase{SIGPIPE, "PIPE", true}),
+                      SignalCase{SIGALRM, "ALRM", true}, SignalCase{SIGPIPE, "PIPE", true},
+                      SignalCase{SIGINT, "INT", false}, SignalCase{SIGTERM, "TERM", false},
+                      SignalCase{SIGHUP, "HUP", false}, SignalCase{SIGINT, "INT", true},
+                      SignalCase{SIGTERM, "TERM", true}, SignalCase{SIGHUP, "HUP", true}),
     [](const auto& info) {
       return std::string(info.param.name) +
              (info.param.in_name_field ? "_in_the_name_field" : "_in_the_pick_list");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -398,6 +399,30 @@ TEST_F(RegionArray, CaptureTakesTheCornersEitherWayRoundAndExchangesTheCallers) 
     EXPECT_EQ(Region(region.begin() + 1, region.end()),
               Region(expected.begin() + 1, expected.end()));
     EXPECT_EQ((std::vector<float>{x1, y1, x2, y2}), (std::vector<float>{5, 2, 7, 3}));
+  }
+}
+
+// A NaN corner stands at 0; the capture still covers the cells between the
+// corners, and pasting it back at the corner it returns changes nothing.
+// Found by the screen image fuzzer: the region held a negative width and no cells.
+TEST_F(RegionArray, ANaNCornerCapturesFromZeroAndPastesBackInPlace) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float x1, y1, x2, y2;
+    int width, height;  // less one, as the array holds them
+  };
+  for (const Case& c :
+       {Case{16, 0, nan, 20, 16, 20}, Case{nan, 3, 2, nan, 2, 3}, Case{nan, nan, nan, nan, 0, 0}}) {
+    float x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+    Region region;
+    CaptureRegion(x1, y1, x2, y2, region);
+    ASSERT_EQ(region.size(), 3u + 2u * (c.width + 1) * (c.height + 1));
+    EXPECT_EQ(region[1], c.width);
+    EXPECT_EQ(region[2], c.height);
+    EXPECT_EQ(region[3], character_of(0, 0)) << "the top left cell is (0, 0)";
+    const std::vector<std::uint8_t> before = memory();
+    PasteRegion(x1, y1, region);
+    EXPECT_EQ(memory(), before);
   }
 }
 

@@ -106,7 +106,13 @@ float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view t
       search.offset + static_cast<std::int64_t>(search.field.length) < search.length;
   const std::int64_t found = inside_record ? search_by_chunks(file, search, start, last)
                                            : search_field_by_field(file, search, start, last);
-  return static_cast<float>(found);
+  // Record numbers are singles: past 2^24 only every second (then every
+  // fourth ...) one has a value of its own. Any other would name a neighbour.
+  const auto record = static_cast<float>(found);
+  if (static_cast<std::int64_t>(record) != found) {
+    platform::fail(platform::ErrorCode::kRecordNumberNotExact, file.name());
+  }
+  return record;
 }
 
 }  // namespace kalvent::toolkit

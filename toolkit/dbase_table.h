@@ -78,7 +78,11 @@ std::int16_t RemoveRecord(float record, platform::ByteFile& file, std::int16_t s
                           TableHeaders& headers);
 
 // The first record from start on whose field holds the text (bytes compared
-// exactly), deleted records included; 0 when none does.
+// exactly), deleted records included; 0 when none does. Record numbers are
+// single-precision numbers, exact for every record up to 16,777,216 (2^24);
+// past it only the numbers a single holds are, and finding any other record
+// ends with the fatal error "Record number past 16,777,216 that a
+// single-precision number cannot hold" rather than return its neighbour.
 float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view text,
                  std::int16_t field, const TableHeaders& headers,
                  const TableDescriptors& descriptors, std::int16_t start);

@@ -88,8 +88,11 @@ void EditFieldList(float column, float& row, float& width, float last_field, flo
   float previous = 1;
   bool going_on = true;
   count = 1;
-  // Index 0 is no entry: a form that steps above field 1 ends.
-  while (field_number > 0 && field_number <= last_field && going_on && count >= 1) {
+  // Index 0 is no entry: a form that steps above field 1 ends. A key code
+  // handed back (Tab is 9) can put the field number behind the slot; the
+  // slot, too, ends the form past the last field, so no row below is edited.
+  while (field_number > 0 && field_number <= last_field && going_on && count >= 1 &&
+         count <= last_field) {
     std::string& entry = Entry(values, round_to_whole(count));
     DrawFieldSlot(column - 1, row, width);
     kind.edit(column, row, width, entry, field_number);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -10,6 +11,23 @@ namespace kalvent::toolkit {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number text of the largest double, " 1.797693134862316D+308", lies just
+// past it (the 16th digit rounded up), where the nearest double would be
+// infinity. Numbers up to that text read as the largest double, so that the
+// number text of every double reads back; larger ones still overflow.
+bool UpToLargestNumberText(std::string_view digits) {
+  constexpr std::string_view kLargest = "1797693134862316";
+  constexpr std::size_t kWholeDigits = 309;
+  const std::size_t point = std::min(digits.find('.'), digits.size());
+  std::string_view whole = digits.substr(0, point);
+  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+  if (whole.size() != kWholeDigits) return false;
+  const std::string_view high = whole.substr(0, kLargest.size());
+  if (high != kLargest) return high < kLargest;
+  const std::string_view rest = digits.substr(point - (whole.size() - kLargest.size()));
+  return rest.find_first_not_of("0.") == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -43,7 +61,13 @@ double NumberFromText(std::string_view text) {
   const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
   if (error == std::errc::result_out_of_range) {
     // Too many whole digits for a double, or a fraction too small for one.
-    value = whole_digit ? std::numeric_limits<double>::infinity() : 0.0;
+    if (!whole_digit) {
+      value = 0.0;
+    } else if (UpToLargestNumberText(std::string_view(first, last))) {
+      value = std::numeric_limits<double>::max();
+    } else {
+      value = std::numeric_limits<double>::infinity();
+    }
   } else if (error != std::errc() || end == first) {
     return 0;  // no digits: "", "-", "."
   }

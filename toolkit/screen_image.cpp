@@ -85,11 +85,14 @@ void CaptureRegion(float& x1, float& y1, float& x2, float& y2, std::vector<std::
   std::int64_t left = round_to_whole(x1), top = round_to_whole(y1);
   std::int64_t right = round_to_whole(x2), bottom = round_to_whole(y2);
   if (!on_screen(left, top) || !on_screen(right, bottom)) refuse();
-  if (x1 > x2) {
+  // The rounded corners decide too: a NaN corner stands at 0 but compares
+  // with nothing, and the caller's variables must name the top left corner
+  // that pasting the region back needs.
+  if (x1 > x2 || left > right) {
     std::swap(x1, x2);
     std::swap(left, right);
   }
-  if (y1 > y2) {
+  if (y1 > y2 || top > bottom) {
     std::swap(y1, y2);
     std::swap(top, bottom);
   }

@@ -34,6 +34,40 @@ bool has_high_bytes(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+// Whole UTF-8: every sequence complete, shortest form, no surrogates.
+bool is_whole_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int more = 0;
+    char32_t code = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      code = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + static_cast<std::size_t>(more) >= text.size()) return false;
+    for (int k = 1; k <= more; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (code < least[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return true;
+}
+
 bool entry_exists(const std::filesystem::path& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0;
@@ -162,6 +196,10 @@ PartResult match_part(const std::filesystem::path& directory, std::string_view p
     }
   }
   if (matches > 1) return {PartMatch::kAmbiguous, wanted};
+  // A new name that is whole UTF-8 came from the host's side (a command
+  // line): converted, "été" would become "├⌐t├⌐". A name typed in a field
+  // is CP437, whose high bytes alone are no UTF-8.
+  if (has_high_bytes(part) && is_whole_utf8(part)) return {PartMatch::kNone, std::string(part)};
   return {PartMatch::kNone, wanted};
 }
 
