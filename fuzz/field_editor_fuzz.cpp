@@ -15,6 +15,7 @@
 #include "platform/graphics/graphics_screen.h"
 #include "platform/headless.h"
 #include "platform/text_screen.h"
+#include "screen_snapshot.h"
 #include "toolkit/date_time_field.h"
 #include "toolkit/field_list.h"
 #include "toolkit/graphic_menu.h"
@@ -26,13 +27,8 @@
 namespace {
 
 using namespace kalvent;
-using Memory = std::array<std::uint8_t, platform::kScreenMemoryBytes>;
-
-Memory Snapshot(const platform::TextScreen& screen) {
-  Memory copy;
-  std::ranges::copy(screen.memory(), copy.begin());
-  return copy;
-}
+using Memory = fuzzing::ScreenMemory;
+using fuzzing::Snapshot;
 
 // Rows from 1, both included.
 void ExpectOnlyRows(const Memory& before, const platform::TextScreen& screen, int first, int last) {
@@ -134,18 +130,24 @@ void Pick(fuzzing::FuzzBytes& in, platform::HeadlessMachine& machine) {
   ExpectOnlyRows(before, machine.screen, top - 1, top + height);
 }
 
-void Choose(fuzzing::FuzzBytes& in, platform::HeadlessMachine& machine) {
-  const int count = in.in_range(1, 9);
-  const int width = in.in_range(1, 40);
-  const int left = in.in_range(1, 78 - width);
-  const int top = in.in_range(1, 22 - count);
-  const std::string title = in.text(in.in_range(0, width));
+// Items from 1, each as wide as the menu, as callers give them.
+std::vector<std::string> MenuItems(fuzzing::FuzzBytes& in, int count, int width) {
   std::vector<std::string> items(1);
   for (int i = 0; i < count; ++i) {
     std::string item = in.text(in.in_range(0, width));
     item.resize(static_cast<std::size_t>(width), ' ');
     items.push_back(item);
   }
+  return items;
+}
+
+void Choose(fuzzing::FuzzBytes& in, platform::HeadlessMachine& machine) {
+  const int count = in.in_range(1, 9);
+  const int width = in.in_range(1, 40);
+  const int left = in.in_range(1, 78 - width);
+  const int top = in.in_range(1, 22 - count);
+  const std::string title = in.text(in.in_range(0, width));
+  const std::vector<std::string> items = MenuItems(in, count, width);
   auto choice = static_cast<float>(in.in_range(-1, 11));
   const auto colours = in.byte();
   fuzzing::script_keys(machine.keys, in.rest());
@@ -184,12 +186,7 @@ void ChooseGraphic(fuzzing::FuzzBytes& in, platform::HeadlessMachine& machine) {
   const int column = in.in_range(2, 79 - width);
   const int row = in.in_range(2, 23 - count);
   const std::string title = in.text(in.in_range(0, width));
-  std::vector<std::string> items(1);
-  for (int i = 0; i < count; ++i) {
-    std::string item = in.text(in.in_range(0, width));
-    item.resize(static_cast<std::size_t>(width), ' ');
-    items.push_back(item);
-  }
+  const std::vector<std::string> items = MenuItems(in, count, width);
   auto choice = static_cast<float>(in.in_range(-1, 14));
   fuzzing::script_keys(machine.keys, in.rest());
   const std::vector<std::uint8_t> before(screen.pixels().begin(), screen.pixels().end());

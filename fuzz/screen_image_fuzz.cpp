@@ -15,19 +15,15 @@
 #include "fuzz_bytes.h"
 #include "platform/fatal_error.h"
 #include "platform/text_screen.h"
+#include "screen_snapshot.h"
 #include "toolkit/rounding.h"
 #include "toolkit/screen_image.h"
 
 namespace {
 
 using namespace kalvent;
-using Memory = std::array<std::uint8_t, platform::kScreenMemoryBytes>;
-
-Memory Snapshot(const platform::TextScreen& screen) {
-  Memory copy;
-  std::ranges::copy(screen.memory(), copy.begin());
-  return copy;
-}
+using Memory = fuzzing::ScreenMemory;
+using fuzzing::Snapshot;
 
 float Coordinate(fuzzing::FuzzBytes& in) {
   const std::uint8_t kind = in.byte();
