@@ -17,7 +17,7 @@ set(kalvent_public_headers
   platform/graphics/console_font.h platform/graphics/graphics_screen.h
   platform/graphics/palette.h
   platform/png/snapshot.h platform/png/text_snapshot.h
-  toolkit/boxes.h toolkit/calendar.h toolkit/date_time_field.h toolkit/dbase_table.h
+  toolkit/boxes.h toolkit/calendar.h toolkit/date_time_field.h toolkit/dbase_table.h toolkit/table.h
   toolkit/directory_listing.h toolkit/field_list.h toolkit/graphic_menu.h
   toolkit/line_drawing.h toolkit/number_text.h toolkit/numeric_field.h toolkit/pick_list.h
   toolkit/rounding.h toolkit/screen_image.h toolkit/screen_region.h toolkit/text_field.h

@@ -44,6 +44,10 @@ std::string_view error_name(ErrorCode code) {
       return "Illegal function call";
     case ErrorCode::kRecordNumberNotExact:
       return "Record number past 16,777,216 that a single-precision number cannot hold";
+    case ErrorCode::kOverflow:
+      return "Overflow";
+    case ErrorCode::kLayoutNotUnderstood:
+      return "Table layout not understood";
   }
   return "Unknown error";
 }

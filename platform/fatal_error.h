@@ -28,6 +28,8 @@ enum class ErrorCode {
   kWorkFileNameInUse,  // something already stands under the name of a work file
   kIllegalFunctionCall,
   kRecordNumberNotExact,  // a record past 2^24 that a single-precision number misses
+  kOverflow,              // a number too wide for where it must go
+  kLayoutNotUnderstood,   // a table whose fields do not fill its records as dBASE III lays them
 };
 
 std::string_view error_name(ErrorCode code);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/fatal_error.h"
@@ -122,6 +123,102 @@ TEST(DayOfWeek, AMonthOutsideTheYearOrAYearBeforeOneIsAnIllegalFunctionCall) {
   }
   EXPECT_STREQ(platform::FatalError(platform::ErrorCode::kIllegalFunctionCall, "").what(),
                "Illegal function call");
+}
+
+// 400 Gregorian years are a whole number of weeks, so a year far past what
+// 32 bits hold has the weekdays of its year in 1..400 (found by integer
+// arithmetic outside this program).
+TEST(DayOfWeek, AFarYearHasTheDaysOfItsYearFourHundredTimesMEarlier) {
+  struct Case {
+    float far, near;
+  };
+  const Case cases[] = {
+      {0x1p31f - 128, 320},                      // the last float year below 2^31
+      {0x1p31f, 48},                             //
+      {0x1p31f + 256, 304},                      //
+      {0x1p32f + 25600, 0x1p32f},                // both far, 64 cycles apart
+      {1e10f, 400},                              // a whole number of cycles
+      {0x1p40f, 176},                            //
+      {0x1p100f, 176},                           //
+      {std::numeric_limits<float>::max(), 240},  //
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.far) + " against " + std::to_string(c.near));
+    int compared = 0, differing = 0;
+    std::string first_difference;
+    for (float month = 1; month <= 12; ++month) {
+      for (const float day : {0.f, 1.f, 13.f, 28.f, 29.f, 31.f}) {
+        float far_length = -1, near_length = -2;
+        const std::int16_t far = DayOfWeek(day, month, c.far, far_length);
+        const std::int16_t near = DayOfWeek(day, month, c.near, near_length);
+        ++compared;
+        if (far == near && far_length == near_length) continue;
+        if (differing++ == 0) {
+          first_difference = std::to_string(day) + "." + std::to_string(month) + ": " +
+                             std::to_string(far) + " (" + std::to_string(far_length) +
+                             " days) against " + std::to_string(near) + " (" +
+                             std::to_string(near_length) + " days)";
+        }
+      }
+    }
+    EXPECT_EQ(compared, 72);
+    EXPECT_EQ(differing, 0) << "first: " << first_difference;
+  }
+
+  // Known answers, not only agreement: years past 2^26 that a float holds are
+  // all multiples of 16, so all leap years.
+  struct Known {
+    float day, month, year;
+    std::int16_t weekday;
+    float days_in_month;
+  };
+  const Known known[] = {
+      {1, 1, 0x1p31f, 3, 31},   // as 1 January 48, a Wednesday
+      {29, 2, 0x1p31f, 6, 29},  // clamped to 2^31 - 1 it had 28 days
+      {31, 12, 1e10f, 7, 31},   // as 31 December 400, a Sunday
+      {1, 3, 0x1p31f + 256, 2, 31},
+  };
+  for (const Known& k : known) {
+    SCOPED_TRACE(std::to_string(k.day) + "." + std::to_string(k.month) + "." +
+                 std::to_string(k.year));
+    float days_in_month = -1;
+    EXPECT_EQ(DayOfWeek(k.day, k.month, k.year, days_in_month), k.weekday);
+    EXPECT_EQ(days_in_month, k.days_in_month);
+  }
+}
+
+TEST(DayOfWeek, ADayCountedFarPastTheMonthKeepsItsWeekday) {
+  struct Case {
+    float day;
+    std::int16_t weekday;  // of that day counted on from 1 January 2000
+  };
+  for (const Case c : {Case{3e9f, 2}, Case{1e10f, 2}, Case{-1e10f, 1}, Case{0x1p31f + 256, 4}}) {
+    SCOPED_TRACE(std::to_string(c.day));
+    float days_in_month = -1;
+    EXPECT_EQ(DayOfWeek(c.day, 1, 2000, days_in_month), c.weekday);
+    EXPECT_EQ(days_in_month, 31);
+  }
+}
+
+TEST(DayOfWeek, ANanOrInfiniteArgumentIsAnIllegalFunctionCall) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float day, month, year;
+  };
+  const Case cases[] = {
+      {kNan, 1, 2000}, {kInf, 1, 2000}, {-kInf, 1, 2000},  // the day
+      {1, kNan, 2000}, {1, kInf, 2000}, {1, -kInf, 2000},  // the month
+      {1, 1, kNan},    {1, 1, kInf},    {1, 1, -kInf},     // the year
+  };
+  for (const Case c : cases) {
+    SCOPED_TRACE(std::to_string(c.day) + " " + std::to_string(c.month) + " " +
+                 std::to_string(c.year));
+    float days_in_month = 99;
+    EXPECT_EQ(fatal_error_of([&] { DayOfWeek(c.day, c.month, c.year, days_in_month); }).code(),
+              platform::ErrorCode::kIllegalFunctionCall);
+    EXPECT_EQ(days_in_month, 99);
+  }
 }
 
 }  // namespace

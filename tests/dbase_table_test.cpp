@@ -272,12 +272,25 @@ TEST_F(DbaseTable, FieldsAreFormattedByType) {
       {{"C", 'C', 5, 0}, "AB", "AB   "},
       {{"n", 'n', 5, 2}, "3.14159", "3.141"},
       {{"F", 'F', 6, 2}, "7", "7     "},
-      // Wide whole numbers are written out, never with an exponent.
-      {{"N", 'N', 20, 0}, "12345678901234567890", "12345678901234570000"},
+      // A text as long as the field is the field, as another program wrote it.
+      {{"N", 'N', 20, 0}, "12345678901234567890", "12345678901234567890"},
+      {{"N", 'N', 8, 2}, "3.5     ", "3.5     "},
+      {{"N", 'N', 8, 2}, "   abc  ", "   abc  "},
+      // Blank is no value, and stays so.
+      {{"N", 'N', 8, 2}, "", "        "},
+      {{"N", 'N', 8, 2}, "   ", "        "},
+      // A number with the field's decimals stands as it was written.
+      {{"N", 'N', 12, 3}, "-0.125", "      -0.125"},
+      {{"N", 'N', 12, 0}, "007", "         007"},
+      // Others come from the value in double precision, never single ...
+      {{"N", 'N', 11, 0}, "58005463", "   58005463"},
       {{"N", 'N', 12, 0}, "10000000000", " 10000000000"},
-      // A field narrower than its decimals keeps the last of them.
-      {{"N", 'N', 4, 5}, "3.14159", "4159"},
-      {{"N", 'N', 0, 0}, "5", ""},
+      {{"N", 'N', 24, 15}, "397052.350619", "  397052.350619000000000"},
+      // ... with fewer decimals where that makes them fit.
+      {{"N", 'N', 24, 15}, "328239523", "328239523.00000000000000"},
+      {{"N", 'N', 24, 15}, "123456789.5", "123456789.50000000000000"},
+      {{"N", 'N', 4, 5}, "3.14159", "3.14"},
+      {{"N", 'N', 5, 2}, "1234.5", " 1234"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field.name + " " + c.value);
@@ -287,6 +300,37 @@ TEST_F(DbaseTable, FieldsAreFormattedByType) {
     OpenTable table("T.DBF");
     EXPECT_EQ(WriteRecord(1, table.file, 1, table.headers, table.descriptors, {"", c.value}), 0);
     EXPECT_EQ(table.read(1), (std::vector<std::string>{"", c.written}));
+  }
+}
+
+// A whole part and sign wider than the field: "Overflow", and the record
+// keeps what it held.
+TEST_F(DbaseTable, ANumberWiderThanItsFieldIsOverflow) {
+  struct Case {
+    Column field;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {{"N", 'N', 18, 0}, "99999999999999999999"},
+      {{"N", 'N', 24, 15}, "1234567890123456789012345"},
+      {{"N", 'N', 5, 2}, "-12345"},
+      {{"N", 'N', 3, 0}, "-999"},
+      {{"N", 'N', 20, 0}, std::string(400, '9')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field.name + " " + c.value);
+    const std::vector<Column> fields = {{"NAME", 'C', 4}, c.field};
+    const std::string before =
+        table_bytes({.fields = fields, .records = {record_of(fields, ' ', {"OLD", "1"})}});
+    write_file("T.DBF", before);
+    {
+      OpenTable table("T.DBF");
+      const platform::FatalError error = fatal_error_of([&] {
+        WriteRecord(1, table.file, 1, table.headers, table.descriptors, {"", "NEW", c.value});
+      });
+      EXPECT_EQ(error.code(), ErrorCode::kOverflow);
+    }
+    EXPECT_EQ(read_file("T.DBF"), before);
   }
 }
 
@@ -311,14 +355,17 @@ TEST_F(DbaseTable, MissingValuesAndNoRecordLengthWriteBlanksOrNothing) {
   {
     OpenTable table("T.DBF");
     EXPECT_EQ(WriteRecord(1, table.file, 1, table.headers, table.descriptors, {}), 0);
-    EXPECT_EQ(table.read(1), (std::vector<std::string>{"", "          ", "    0"}));
+    EXPECT_EQ(table.read(1), (std::vector<std::string>{"", "          ", "     "}));
   }
   const std::string no_length =
       table_bytes({.fields = kTrees, .records = tree_records("  "), .record_length = 0});
   write_file("Z.DBF", no_length);
   {
     OpenTable table("Z.DBF");
-    EXPECT_EQ(WriteRecord(1, table.file, 1, table.headers, table.descriptors, {"", "X", "1"}), 0);
+    EXPECT_EQ(fatal_error_of([&] {
+                WriteRecord(1, table.file, 1, table.headers, table.descriptors, {"", "X", "1"});
+              }).code(),
+              ErrorCode::kLayoutNotUnderstood);
   }
   EXPECT_EQ(read_file("Z.DBF"), no_length);
 }

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/fatal_error.h"
+#include "tests/fatal_error_of.h"
 
 namespace kalvent::toolkit {
 namespace {
 
 using namespace std::string_literals;
+using testing::fatal_error_of;
 
 TEST(ForceExtension, AddsOrReplacesUnlessTheNameEndsInIt) {
   struct Case {
@@ -65,6 +71,53 @@ TEST(SplitWords, NoWordsChangeNothingAndAShortArrayGrows) {
   std::vector<std::string> words;
   EXPECT_EQ(SplitWords("a b c", words), 3);
   EXPECT_EQ(words, (std::vector<std::string>{"", "a", "b", "c"}));
+}
+
+// Words "1" to "n", each separator between two of them.
+std::string numbered_words(int n, const std::string& separator) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) text += separator;
+    text += std::to_string(i);
+  }
+  return text;
+}
+
+TEST(SplitWords, ThirtyTwoThousandSevenHundredSixtySevenWordsFitOneMoreIsAnOverflow) {
+  struct Case {
+    int words;
+    std::string separator;
+    std::size_t array_size;  // entries the caller's array has
+    bool overflow;
+  };
+  const Case cases[] = {
+      {32766, " ", 0, false},      //
+      {32767, " ", 0, false},      // the most a 16-bit count holds
+      {32767, "   ", 0, false},    // a run of blanks still counts once
+      {32768, " ", 0, true},       //
+      {40000, " ", 0, true},       // wrapped to -25536 before
+      {40000, "  ", 40002, true},  // entries past 32767 stay as they were
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.words) + " words, array of " + std::to_string(c.array_size));
+    const std::string text = "  " + numbered_words(c.words, c.separator) + " ";
+    std::vector<std::string> words(c.array_size, "old");
+    if (c.overflow) {
+      const platform::FatalError error = fatal_error_of([&] { SplitWords(text, words); });
+      EXPECT_EQ(error.code(), platform::ErrorCode::kOverflow);
+      EXPECT_STREQ(error.what(), "Overflow");
+    } else {
+      EXPECT_EQ(SplitWords(text, words), static_cast<std::int16_t>(c.words));
+    }
+    const int stored = c.overflow ? 32767 : c.words;
+    const std::size_t size = std::max<std::size_t>(c.array_size, stored + 1);
+    EXPECT_EQ(words.size(), size);
+    if (words.size() < size) continue;
+    int wrong = 0;
+    for (int i = 1; i <= stored; ++i) wrong += words[i] != std::to_string(i);
+    for (std::size_t i = stored + 1; i < words.size(); ++i) wrong += words[i] != "old";
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(TrimBlanksAndTextBeforeNul, Cases) {

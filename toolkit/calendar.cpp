@@ -1,6 +1,7 @@
 #include "toolkit/calendar.h"
 
 #include <array>
+#include <cmath>
 
 #include "platform/fatal_error.h"
 #include "toolkit/rounding.h"
@@ -15,18 +16,37 @@ constexpr bool is_leap_year(std::int64_t year) {
 
 constexpr std::array<int, 12> kMonthLengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
+// 400 Gregorian years are 146097 days, a whole number of weeks, so the
+// weekdays and month lengths of year y are those of year y - 400.
+constexpr std::int64_t kCycleYears = 400;
+
 int month_length(std::int64_t month, std::int64_t year) {
   const int length = kMonthLengths[static_cast<std::size_t>(month - 1)];
   return month == 2 && is_leap_year(year) ? length + 1 : length;
 }
 
+// Halves to even as round_to_whole does, but without its 32-bit limit: a
+// float's year or day can be far larger.
+double whole(float value) { return std::nearbyint(static_cast<double>(value)); }
+
 }  // namespace
 
 std::int16_t DayOfWeek(float day, float month, float year, float& days_in_month) {
-  const std::int64_t d = round_to_whole(day);
+  if (!std::isfinite(day) || !std::isfinite(month) || !std::isfinite(year)) {
+    platform::fail(platform::ErrorCode::kIllegalFunctionCall);
+  }
   const std::int64_t m = round_to_whole(month);
-  const std::int64_t y = round_to_whole(year);
-  if (m < 1 || m > 12 || y < 1) platform::fail(platform::ErrorCode::kIllegalFunctionCall);
+  const double whole_year = whole(year);
+  if (m < 1 || m > 12 || whole_year < 1) platform::fail(platform::ErrorCode::kIllegalFunctionCall);
+
+  // The year brought into 1..400 before any arithmetic that could overflow;
+  // fmod is exact, and taken of the year itself since y - 1 is not exact
+  // past 2^53.
+  const auto in_cycle =
+      static_cast<std::int64_t>(std::fmod(whole_year, static_cast<double>(kCycleYears)));
+  const std::int64_t y = in_cycle == 0 ? kCycleYears : in_cycle;
+  // Only the day's remainder by 7 moves the weekday.
+  const auto d = static_cast<std::int64_t>(std::fmod(whole(day), 7.0));
 
   // Days from 31 December of year 0, so 1 January 1 (a Monday) is day 1.
   const std::int64_t years_before = y - 1;

@@ -9,7 +9,8 @@ namespace kalvent::toolkit {
 
 // 1 = Monday ... 7 = Sunday; days_in_month gets the month's length. The day
 // is counted on from the first of the month, unchecked (day 0 is the last
-// day of the month before). A month outside 1-12 or a year below 1 is
+// day of the month before). Any year a float holds is right, however far.
+// A month outside 1-12, a year below 1, or a NaN or infinite argument is
 // "Illegal function call".
 std::int16_t DayOfWeek(float day, float month, float year, float& days_in_month);
 

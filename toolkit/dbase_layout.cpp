@@ -68,6 +68,71 @@ FieldDescriptor DecodeDescriptor(std::string_view bytes) {
   return descriptor;
 }
 
+std::vector<FieldDescriptor> DecodeFieldList(const TableHeader& header, std::string_view bytes) {
+  std::vector<FieldDescriptor> fields(1);
+  const int most = FieldCount(header);
+  for (int i = 1; i <= most; ++i) {
+    const auto at = 32 * static_cast<std::size_t>(i);
+    if (at < bytes.size() && bytes[at] == kFieldListEnd) break;
+    fields.push_back(DecodeDescriptor(at < bytes.size() ? bytes.substr(at) : std::string_view()));
+  }
+  return fields;
+}
+
+void RequireWritable(const TableLayout& layout, std::string_view file_name) {
+  if (!layout.writable()) platform::fail(platform::ErrorCode::kLayoutNotUnderstood, file_name);
+}
+
+void RequireWritableFile(platform::ByteFile& file, const TableHeader& header) {
+  const std::size_t list_length =
+      header.header_length > 0 ? static_cast<std::size_t>(header.header_length) : 0;
+  const std::vector<FieldDescriptor> fields = DecodeFieldList(header, file.read(1, list_length));
+  TableLayout layout;
+  layout.header = header;
+  layout.field_count = static_cast<int>(fields.size()) - 1;
+  layout.descriptors = fields;
+  RequireWritable(layout, file.name());
+}
+
+TableAccess::TableAccess(platform::ByteFile& file, platform::ByteFile::Lock wanted) : file_(file) {
+  using Lock = platform::ByteFile::Lock;
+  if (file.read_only()) wanted = Lock::kShared;
+  const Lock held = file.held_lock();
+  if (held == Lock::kExclusive || held == wanted) return;
+  file.forget_cached_bytes();
+  file.lock(wanted);
+  taken_ = true;
+}
+
+TableAccess::~TableAccess() {
+  if (!taken_) return;
+  try {
+    file_.lock(platform::ByteFile::Lock::kNone);
+  } catch (...) {
+    // Unlocking fails only for a file that is gone; closing releases it.
+  }
+}
+
+std::string ReadBytes(platform::ByteFile& file, const TableAccess& access, std::int64_t position,
+                      std::size_t count) {
+  if (!access.own_lock()) return file.read(position, count);
+  std::string bytes(count, '\0');
+  bytes.resize(file.read_past_cache(position, bytes));
+  return bytes;
+}
+
+std::int64_t WholeRecords(platform::ByteFile& file, const TableHeader& header) {
+  if (header.record_length <= 0) return 0;
+  const std::int64_t after_header = file.length() - std::max<std::int64_t>(0, header.header_length);
+  return after_header > 0 ? after_header / header.record_length : 0;
+}
+
+void RequireRecordInFile(double record, platform::ByteFile& file, const TableHeader& header) {
+  if (record > static_cast<double>(WholeRecords(file, header)) + 1) {
+    FailRecordNumber(file.name());
+  }
+}
+
 void FailSlot(std::string_view file_name) {
   platform::fail(platform::ErrorCode::kBadFileName, file_name);
 }
@@ -89,19 +154,21 @@ TableHeader& HeaderSlot(std::int16_t slot, TableHeaders& headers, std::string_vi
   return headers[index];
 }
 
+void StampToday(TableHeader& header) {
+  const platform::Date today = platform::machine().today();
+  // Years since 1900, as every other reader takes the byte: the year's two
+  // last digits would date a table of 2005 to 1905.
+  header.year = static_cast<std::uint8_t>(std::clamp(today.year - 1900, 0, 255));
+  header.month = static_cast<std::uint8_t>(today.month);
+  header.day = static_cast<std::uint8_t>(today.day);
+}
+
 std::int16_t WriteHeader(std::int32_t count, bool stamp, platform::ByteFile& file,
                          TableHeader& header) {
   const std::int64_t expected = std::int64_t{header.header_length} + 1 +
                                 std::int64_t{header.record_length} * header.record_count;
   const std::int16_t result = file.length() != expected ? 1 : 0;
-  if (stamp) {
-    const platform::Date today = platform::machine().today();
-    // Years since 1900, as every other reader takes the byte: the year's two
-    // last digits would date a table of 2005 to 1905.
-    header.year = static_cast<std::uint8_t>(std::clamp(today.year - 1900, 0, 255));
-    header.month = static_cast<std::uint8_t>(today.month);
-    header.day = static_cast<std::uint8_t>(today.day);
-  }
+  if (stamp) StampToday(header);
   header.record_count = count;
   file.write(1, EncodeHeader(header));
   return result;

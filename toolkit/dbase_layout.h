@@ -2,6 +2,7 @@
 // decoded from the caller's arrays, and the checks they share.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,10 +22,21 @@ TableHeader DecodeHeader(std::string_view bytes);
 std::string EncodeHeader(const TableHeader& header);
 FieldDescriptor DecodeDescriptor(std::string_view bytes);
 
-// The whole part of (header length / 32 - 1), and none below 64.
+inline constexpr char kFieldListEnd = 0x0D;
+inline constexpr char kBlankFlag = ' ';
+
+// The whole part of (header length / 32 - 1), and none below 64: the most
+// fields the header has room for. The 0x0D byte may end the list before.
 inline int FieldCount(const TableHeader& header) {
   return header.header_length < 64 ? 0 : header.header_length / 32 - 1;
 }
+
+// dBASE 7 (versions 0x04 and 0x8C) lays out 48-byte descriptors.
+inline bool HasLongDescriptors(const TableHeader& header) { return (header.version & 0x07) == 4; }
+
+// The descriptors in the bytes from the file's start, up to the 0x0D byte
+// or the most the header has room for; [0] unused.
+std::vector<FieldDescriptor> DecodeFieldList(const TableHeader& header, std::string_view bytes);
 
 struct Field {
   std::size_t length = 0;
@@ -45,7 +57,61 @@ struct TableLayout {
     const FieldDescriptor& descriptor = descriptors[static_cast<std::size_t>(i)];
     return {descriptor.length, descriptor.type, descriptor.decimals};
   }
+
+  std::size_t fields_length() const {
+    std::size_t total = 0;
+    for (int i = 1; i <= field_count; ++i) total += field(i).length;
+    return total;
+  }
+
+  // The field bytes that lie inside a record: what is read of each one.
+  std::size_t readable_length() const {
+    const std::size_t inside =
+        header.record_length > 1 ? static_cast<std::size_t>(header.record_length - 1) : 0;
+    return std::min(fields_length(), inside);
+  }
+
+  // Fields that fill the record exactly, in 32-byte descriptors: writing one
+  // record cannot reach into another.
+  bool writable() const {
+    return !HasLongDescriptors(header) && header.header_length > 0 && header.record_length > 0 &&
+           fields_length() + 1 == static_cast<std::size_t>(header.record_length);
+  }
 };
+
+// "Table layout not understood" unless the layout is writable.
+void RequireWritable(const TableLayout& layout, std::string_view file_name);
+// The same for the layout the file itself holds under the header's lengths,
+// for the routines that are given no descriptors.
+void RequireWritableFile(platform::ByteFile& file, const TableHeader& header);
+
+// How one routine holds the table: under the caller's lock (LockTable),
+// nothing to do, and the cached bytes are the file's; otherwise the cache is
+// forgotten and the routine's own lock taken, and released when it ends.
+class TableAccess {
+ public:
+  TableAccess(platform::ByteFile& file, platform::ByteFile::Lock wanted);
+  ~TableAccess();
+  TableAccess(const TableAccess&) = delete;
+  TableAccess& operator=(const TableAccess&) = delete;
+  // Reads then go past the cache: each routine reads its bytes once.
+  bool own_lock() const { return taken_; }
+
+ private:
+  platform::ByteFile& file_;
+  bool taken_ = false;
+};
+
+// A few bytes at the position, past the cache when the routine took its own
+// lock (they are read once), through it under the caller's.
+std::string ReadBytes(platform::ByteFile& file, const TableAccess& access, std::int64_t position,
+                      std::size_t count);
+
+// The file's whole records after the header, counted from its length.
+std::int64_t WholeRecords(platform::ByteFile& file, const TableHeader& header);
+
+// "Bad record number" for a record past the one after the last whole record.
+void RequireRecordInFile(double record, platform::ByteFile& file, const TableHeader& header);
 
 // Negative slots end with "Bad file name or number".
 [[noreturn]] void FailSlot(std::string_view file_name);
@@ -60,6 +126,11 @@ inline TableLayout LayoutOf(std::int16_t slot, const TableHeaders& headers,
   if (index < headers.size()) layout.header = headers[index];
   layout.field_count = FieldCount(layout.header);
   if (index < descriptors.size()) layout.descriptors = descriptors[index];
+  // After LoadTableLayout the row holds exactly the fields before the 0x0D.
+  if (!layout.descriptors.empty()) {
+    layout.field_count =
+        std::min(layout.field_count, static_cast<int>(layout.descriptors.size()) - 1);
+  }
   return layout;
 }
 
@@ -97,6 +168,9 @@ inline std::int64_t FilePosition(double position, std::string_view file_name) {
   }
   return RoundedFilePosition(position, file_name);
 }
+
+// Today's date in the header's year, month and day bytes.
+void StampToday(TableHeader& header);
 
 // The header written with its new count, and the date when stamped. 1 when
 // the file's length did not fit the header before, else 0.

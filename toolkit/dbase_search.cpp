@@ -12,9 +12,8 @@ namespace kalvent::toolkit {
 
 namespace {
 
-// Where the search stands: records first .. last (last whole in the file's
-// bytes or cut by its end), each `length` bytes from `start`, the field at
-// `offset` within them.
+// Where the search stands: records each `length` bytes from `start`, the
+// field at `offset` within them and inside the record.
 struct Search {
   std::int64_t start = 0;
   std::int64_t length = 0;
@@ -22,23 +21,6 @@ struct Search {
   std::int64_t offset = 0;  // of the field, from the record's first field byte
   std::string_view text;
 };
-
-bool holds(std::string_view bytes, std::string_view text) {
-  return !bytes.empty() && bytes.find(text) != std::string_view::npos;
-}
-
-// One read per field, for fields that reach past their record.
-std::int64_t search_field_by_field(platform::ByteFile& file, const Search& search,
-                                   std::int64_t first, std::int64_t last) {
-  std::string bytes;
-  for (std::int64_t record = first; record <= last; ++record) {
-    const std::int64_t position = search.start + (record - 1) * search.length + 2 + search.offset;
-    bytes.resize(search.field.length);
-    bytes.resize(file.read_into(position, std::span<char>(bytes.data(), bytes.size())));
-    if (holds(bytes, search.text)) return record;
-  }
-  return 0;
-}
 
 // Whole records at a time: the text is looked for across each chunk, and a
 // hit counts when it lies inside the field of its record.
@@ -89,7 +71,12 @@ float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view t
   for (int i = 1; i < field; ++i)
     search.offset += static_cast<std::int64_t>(layout.field(i).length);
   search.text = text;
+  // Only the part of the field inside its record is looked at, as it is read.
+  const auto inside = static_cast<std::int64_t>(layout.readable_length());
+  search.field.length = static_cast<std::size_t>(std::clamp<std::int64_t>(
+      inside - search.offset, 0, static_cast<std::int64_t>(search.field.length)));
   if (search.length <= 0 || search.field.length < std::max<std::size_t>(1, text.size())) return 0;
+  const dbase::TableAccess access(file, platform::ByteFile::Lock::kShared);
   // The last record whose field begins inside the file: a header that claims
   // more records ends the search at the file's end.
   const std::int64_t before_field = search.start + 1 + search.offset;
@@ -102,10 +89,7 @@ float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view t
   }
   // The empty text is in every field that has a byte.
   if (text.empty()) return start <= last ? start : 0;
-  const bool inside_record =
-      search.offset + static_cast<std::int64_t>(search.field.length) < search.length;
-  const std::int64_t found = inside_record ? search_by_chunks(file, search, start, last)
-                                           : search_field_by_field(file, search, start, last);
+  const std::int64_t found = search_by_chunks(file, search, start, last);
   // Record numbers are singles: past 2^24 only every second (then every
   // fourth ...) one has a value of its own. Any other would name a neighbour.
   const auto record = static_cast<float>(found);

@@ -5,8 +5,22 @@
 // them, and a slot that was never loaded reads as an all-zero header.
 //
 // Record numbers below 1, and slots below 0, end with a fatal error report.
-// Nothing loops or writes past the end of the file, whatever its header
-// says, except WriteRecord, which writes where the record number points.
+// Nothing loops past the end of the file, whatever its header says, and no
+// write lands past the record after the file's last whole record ("Bad
+// record number").
+//
+// The field list ends at the descriptor that begins with 0x0D. A table whose
+// field lengths and flag byte do not add up to its record length, or whose
+// version byte names 48-byte descriptors (dBASE 7), is read only as far as
+// its fields lie inside the record; every routine that would write to it
+// ends with "Table layout not understood" before a byte changes.
+//
+// Every routine sees the file as it is when it is called, and holds an
+// advisory lock on it while it runs: a shared one to read, an exclusive one
+// to write. Between LockTable and UnlockTable the caller holds the exclusive
+// lock for a sequence of calls; the writes of that sequence may wait in
+// memory until UnlockTable (or the file's close), since no one else can
+// read the table meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -61,11 +75,16 @@ std::int16_t ReadRecord(float record, platform::ByteFile& file, std::int16_t slo
                         const TableHeaders& headers, const TableDescriptors& descriptors,
                         std::vector<std::string>& values);
 
-// Writes the field texts of one record; numeric fields are formatted. A new
-// record (N + 1, where the end mark or the end of the file is) gets a blank
-// deletion flag and the end mark after it. The header is not changed. 2 when
-// the record's position was not a whole byte position (the record is written
-// all the same), else 0.
+// Writes the field texts of one record. Numeric fields ("N"): a text as
+// long as the field is written as it stands, an all-blank one stays blank,
+// a shorter number with exactly the field's decimals is right-aligned as it
+// stands; any other text is written from its value in double precision with
+// the field's decimals, or with fewer where that makes it fit, and a value
+// whose whole part does not fit ends with "Overflow", nothing written. A new
+// record (where the end mark or the end of the file is) gets a blank
+// deletion flag, and the end mark after it unless counted records follow.
+// The header is not changed. 2 when the record's position was not a whole
+// byte position (the record is written all the same), else 0.
 std::int16_t WriteRecord(float record, platform::ByteFile& file, std::int16_t slot,
                          const TableHeaders& headers, const TableDescriptors& descriptors,
                          const std::vector<std::string>& values);
@@ -86,5 +105,27 @@ std::int16_t RemoveRecord(float record, platform::ByteFile& file, std::int16_t s
 float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view text,
                  std::int16_t field, const TableHeaders& headers,
                  const TableDescriptors& descriptors, std::int16_t start);
+
+// A new dBASE III table (version 3, today's date, no records): the fields
+// from index 1, then the 0x0D terminator and the end mark. "File already
+// exists" for a name that is taken; "Illegal function call" for no fields or
+// a bad descriptor (a name empty or over 10 characters, a type other than C,
+// N, D, L or F, length 0, a C field over 254 or an N or F field over 20
+// bytes, decimals not below the length).
+void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields);
+
+// Under the exclusive lock: reads the file's count N afresh, writes record
+// N + 1 (blank flag, the fields as WriteRecord writes them, the end mark
+// after it), then the count N + 1 with today's date. The caller's header
+// becomes the file's. The new record's number.
+float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& headers,
+                   const TableDescriptors& descriptors, const std::vector<std::string>& values);
+
+// The caller's exclusive lock for a sequence of calls (a shared one on a
+// file opened for reading only). UnlockTable puts the writes held since
+// LockTable in the file and releases the lock; a failure to write them ends
+// with its fatal error there.
+void LockTable(platform::ByteFile& file);
+void UnlockTable(platform::ByteFile& file);
 
 }  // namespace kalvent::toolkit

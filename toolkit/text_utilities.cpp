@@ -1,14 +1,18 @@
 #include "toolkit/text_utilities.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/codepage/ascii_case.h"
+#include "platform/fatal_error.h"
 
 namespace kalvent::toolkit {
 
 namespace {
 
 constexpr char kBlank = ' ';
+// The count is returned as a 16-bit number; one word more would wrap it.
+constexpr std::size_t kMostWords = std::numeric_limits<std::int16_t>::max();
 
 }  // namespace
 
@@ -34,6 +38,7 @@ std::int16_t SplitWords(std::string_view text, std::vector<std::string>& words) 
   std::size_t start = 0;
   while (start < trimmed.size()) {
     const std::size_t end = std::min(trimmed.find(kBlank, start), trimmed.size());
+    if (count == kMostWords) platform::fail(platform::ErrorCode::kOverflow);
     ++count;
     if (words.size() <= count) words.resize(count + 1);
     words[count] = trimmed.substr(start, end - start);

@@ -19,6 +19,7 @@ void ForceExtension(std::string& name, std::string_view extension);
 // Stores the words of the text in words[1] to words[count] and returns the
 // count; a run of blanks separates two words once. The array grows when it
 // is too short; no other entry changes, and a text of blanks changes nothing.
+// A 32768th word is "Overflow", with the first 32767 already stored.
 std::int16_t SplitWords(std::string_view text, std::vector<std::string>& words);
 
 // The text without its leading and trailing blanks.

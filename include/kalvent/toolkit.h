@@ -31,6 +31,7 @@
 #include "toolkit/calendar.h"
 #include "toolkit/date_time_field.h"
 #include "toolkit/dbase_table.h"
+#include "toolkit/table.h"
 #include "toolkit/directory_listing.h"
 #include "toolkit/field_list.h"
 #include "toolkit/graphic_menu.h"

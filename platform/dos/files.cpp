@@ -101,6 +101,22 @@ std::string ByteFile::read(std::size_t count) { return read(position_, count); }
 std::size_t ByteFile::read_into(std::int64_t position, std::span<char> buffer) {
   check_position(position, buffer.size(), name_);
   if (!file_) fail(ErrorCode::kBadFileName, name_);
+  std::size_t done = read_stored(position, buffer);
+  if (!held_.empty()) done = overlay_held(position - 1, buffer, done);
+  position_ = position + static_cast<std::int64_t>(done);
+  return done;
+}
+
+std::size_t ByteFile::read_past_cache(std::int64_t position, std::span<char> buffer) {
+  check_position(position, buffer.size(), name_);
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
+  std::size_t done = read_direct(position - 1, buffer);
+  if (!held_.empty()) done = overlay_held(position - 1, buffer, done);
+  position_ = position + static_cast<std::int64_t>(done);
+  return done;
+}
+
+std::size_t ByteFile::read_stored(std::int64_t position, std::span<char> buffer) {
   std::size_t done = 0;
   if (buffer.size() >= kBlockSize) {
     done = read_direct(position - 1, buffer);
@@ -128,7 +144,6 @@ std::size_t ByteFile::read_into(std::int64_t position, std::span<char> buffer) {
       if (block.valid < kBlockSize) break;  // the end of the file
     }
   }
-  position_ = position + static_cast<std::int64_t>(done);
   return done;
 }
 
@@ -191,13 +206,21 @@ void ByteFile::write(std::int64_t position, std::string_view bytes) {
   check_position(position, bytes.size(), name_);
   if (!file_) fail(ErrorCode::kBadFileName, name_);
   if (read_only_) fail(ErrorCode::kPermissionDenied, name_);
-  if (const int error = write_all_at(file_.get(), bytes, static_cast<off_t>(position - 1))) {
+  if (holding_) {
+    hold(position - 1, bytes);
+  } else {
+    write_stored(position - 1, bytes);
+  }
+  position_ = position + static_cast<std::int64_t>(bytes.size());
+}
+
+void ByteFile::write_stored(std::int64_t offset, std::string_view bytes) {
+  if (const int error = write_all_at(file_.get(), bytes, static_cast<off_t>(offset))) {
     // Part of the bytes may have gone to the file.
     blocks_.clear();
     fail_errno(error, name_);
   }
-  update_blocks(position - 1, bytes);
-  position_ = position + static_cast<std::int64_t>(bytes.size());
+  update_blocks(offset, bytes);
 }
 
 void ByteFile::write(std::string_view bytes) { write(position_, bytes); }
@@ -209,13 +232,22 @@ void ByteFile::seek(std::int64_t position) {
 
 std::int64_t ByteFile::length() const {
   if (!file_) fail(ErrorCode::kBadFileName, name_);
+  if (holding_) {
+    return held_.empty() ? held_stored_length_ : std::max(held_stored_length_, held_.back().end());
+  }
+  return stored_length();
+}
+
+std::int64_t ByteFile::stored_length() const {
   struct stat status {};
   if (::fstat(file_.get(), &status) != 0) fail_errno(errno, name_);
   return static_cast<std::int64_t>(status.st_size);
 }
 
 void ByteFile::close() {
+  if (file_) flush();
   blocks_.clear();
+  lock_ = Lock::kNone;  // closing the file releases its lock
   if (!file_.close()) fail_errno(errno, name_);
 }
 

@@ -22,8 +22,8 @@ class WorkFile;
 // Small reads are served from a few cached blocks of the file, so that a
 // caller reading a field at a time costs a copy, not a system call. Writes go
 // to the file at once and into the cached blocks they touch. Bytes that other
-// handles change after a block was cached are not seen until the block is
-// dropped; bytes past the cached end of the file are always read afresh.
+// handles change after a block was cached are not seen until the blocks are
+// forgotten; bytes past the cached end of the file are always read afresh.
 class ByteFile {
  public:
   explicit ByteFile(std::string_view dos_name);
@@ -34,9 +34,31 @@ class ByteFile {
   // The work file's bytes, read and written through its descriptor.
   explicit ByteFile(const WorkFile& file);
   ByteFile(ByteFile&& other) noexcept = default;
-  ByteFile& operator=(ByteFile&& other) noexcept = default;
+  ByteFile& operator=(ByteFile&& other) noexcept;
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
+  // Held writes reach the file; a failure then has no one to report to, so
+  // callers that must know call flush() or close() first.
+  ~ByteFile();
+
+  // Advisory locks on the whole file, held by this handle's open file:
+  // another handle, in this process or another, waits for a lock that
+  // conflicts, while this one never waits for itself. A file system that
+  // keeps no locks leaves the file unlocked. kNone releases the lock, after
+  // the held writes have reached the file.
+  enum class Lock { kNone, kShared, kExclusive };
+  void lock(Lock kind);
+  Lock held_lock() const { return lock_; }
+
+  // The cached blocks are dropped: the next reads see what others wrote.
+  void forget_cached_bytes();
+
+  // For the holder of the exclusive lock: later writes wait in memory
+  // (reads and length() see them) until flush(), a lock of another kind,
+  // close(), or a few MiB of them. They reach the file from its end
+  // backwards, so that the head, where formats keep their counts, is last.
+  void hold_writes();
+  void flush();
 
   // A read past the end returns only the bytes that exist. Positions below 1
   // fail with "Bad record number".
@@ -44,6 +66,9 @@ class ByteFile {
   std::string read(std::size_t count);
   // Fills as much of the buffer as the file has from the position; returns the count.
   std::size_t read_into(std::int64_t position, std::span<char> buffer);
+  // The same from the file itself, for bytes read once: the cache is neither
+  // used nor filled.
+  std::size_t read_past_cache(std::int64_t position, std::span<char> buffer);
   void write(std::int64_t position, std::string_view bytes);
   void write(std::string_view bytes);
 
@@ -65,7 +90,21 @@ class ByteFile {
   static constexpr std::size_t kBlockSize = 64 * 1024;
   static constexpr std::size_t kBlocks = 4;
 
+  struct HeldRun {
+    std::int64_t offset = 0;
+    std::string bytes;
+    std::int64_t end() const { return offset + static_cast<std::int64_t>(bytes.size()); }
+  };
+  static constexpr std::size_t kMostHeldBytes = 4 * 1024 * 1024;
+
+  std::size_t read_stored(std::int64_t position, std::span<char> buffer);
   std::size_t read_direct(std::int64_t offset, std::span<char> buffer);
+  std::int64_t stored_length() const;
+  void write_stored(std::int64_t offset, std::string_view bytes);
+  void hold(std::int64_t offset, std::string_view bytes);
+  // The held bytes laid over a read of `done` stored bytes; the new count.
+  std::size_t overlay_held(std::int64_t offset, std::span<char> buffer, std::size_t done) const;
+  void flush_quietly() noexcept;
   // The cached block holding offset, loaded or reloaded when it holds fewer
   // than `need` bytes from there.
   const Block& block_at(std::int64_t offset, std::size_t need);
@@ -78,6 +117,11 @@ class ByteFile {
   std::vector<Block> blocks_;
   std::uint64_t uses_ = 0;
   std::size_t last_block_ = 0;
+  Lock lock_ = Lock::kNone;
+  bool holding_ = false;
+  std::vector<HeldRun> held_;  // by offset, apart from one another
+  std::size_t held_bytes_ = 0;
+  std::int64_t held_stored_length_ = 0;  // the file's length while writes are held
 };
 
 // Where bytes written one piece after another go.
@@ -204,6 +248,12 @@ class InputStream {
 
 // The name that stands for standard input or output on a command line.
 inline constexpr std::string_view kStandardStream = "-";
+
+// A new file under the name holding the bytes, made whole beside it and
+// then linked to the name, so that no one ever sees it in part and nothing
+// that stands under the name (in any letter case) is touched: that is
+// "File already exists".
+void create_file_whole(std::string_view dos_name, std::string_view bytes);
 
 bool file_exists(std::string_view dos_name);
 // True when the name is a regular file, through links.
