@@ -50,7 +50,11 @@ std::int16_t WriteRecord(float record, platform::ByteFile& file, std::int16_t sl
   // would take.
   const TableHeader stored =
       dbase::DecodeHeader(dbase::ReadBytes(file, access, 1, dbase::kHeaderBytes));
-  if (stored.record_count <= round_to_whole(record)) bytes.push_back(dbase::kEndMark);
+  const bool nothing_follows =
+      file.length() <= position - 1 + static_cast<std::int64_t>(layout.header.record_length);
+  if (nothing_follows || stored.record_count <= round_to_whole(record)) {
+    bytes.push_back(dbase::kEndMark);
+  }
   file.write(position - 1, bytes);
   return result;
 }
