@@ -1,7 +1,7 @@
 // The toolkit tour in a real terminal (tmux), as a new user meets it: each
 // item of the main menu opened, its main thing done, and Esc back to the
-// menu; the table browser's changes to a copy of a real table read back by
-// python3-dbfread.
+// menu; the table browser's changes to a copy of a real table, and to a
+// table with a field wider than the form, read back by python3-dbfread.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "dbf_peers.h"
 #include "temp_dir.h"
 #include "tmux_pane.h"
+#include "toolkit/table.h"
 
 namespace kalvent::testing {
 namespace {
@@ -101,7 +102,8 @@ TEST_F(TourInTmux, TableBrowserChangesReadBackByDbfread) {
   std::filesystem::copy_file(KALVENT_FIXTURES_DIR "/dbf/people.dbf", table);
   start("people.dbf");
   pane_.send({"2", "Enter"});
-  ASSERT_TRUE(pane_.shows("3 records of 25 bytes, 2 fields")) << pane_.capture();
+  ASSERT_TRUE(pane_.shows("3 records of 25 bytes, 2 fields, changed 2014-08-02"))
+      << pane_.capture();
 
   // Edit record 2 through the form: Bob becomes Robert.
   pane_.send({"1", "Enter"});
@@ -112,18 +114,33 @@ TEST_F(TourInTmux, TableBrowserChangesReadBackByDbfread) {
   ASSERT_TRUE(pane_.shows("2  Robert | 19801112")) << pane_.capture();
   pane_.send({"Escape"});
 
-  // Append Zed, find him by name, come back without a change.
+  // Append Zed (the date typed full ends the form), find him by name, come
+  // back without a change.
   pane_.send({"3", "Enter"});
   ASSERT_TRUE(pane_.shows("New record 4 of people.dbf")) << pane_.capture();
-  pane_.send({"Zed", "Enter", "20000101", "Enter"});
+  pane_.send({"Zed", "Enter", "20000101"});
   ASSERT_TRUE(pane_.shows("4 records of 25 bytes")) << pane_.capture();
   pane_.send({"2", "Enter", "Enter", "Zed", "Enter"});
   ASSERT_TRUE(pane_.shows("4  Zed | 20000101")) << pane_.capture();
   pane_.send({"Escape"});
 
-  // Remove Alice, then stamp the header.
-  pane_.send({"1", "Enter", "Enter", "2", "Enter"});
+  // Remove Alice: asked first, "n" keeps her, "y" removes her. The record
+  // menu's title stays inside its box.
+  pane_.send({"1", "Enter", "Enter"});
+  ASSERT_TRUE(pane_.shows("\u2502Record 1\u2502")) << pane_.capture();
+  pane_.send({"2", "Enter"});
+  ASSERT_TRUE(pane_.shows("Remove record 1? [y/n]")) << pane_.capture();
+  pane_.send({"n"});
+  ASSERT_TRUE(eventually([&] { return pane_.capture().find("[y/n]") == std::string::npos; }))
+      << pane_.capture();
+  EXPECT_TRUE(pane_.shows("4 records of 25 bytes")) << pane_.capture();
+  EXPECT_TRUE(pane_.shows("1  Alice | 19870301")) << pane_.capture();
+  pane_.send({"Enter", "2", "Enter"});
+  ASSERT_TRUE(pane_.shows("Remove record 1? [y/n]")) << pane_.capture();
+  pane_.send({"y"});
   ASSERT_TRUE(pane_.shows("1  Robert | 19801112")) << pane_.capture();
+
+  // Then stamp the header.
   pane_.send({"Escape", "4", "Enter"});
   ASSERT_TRUE(pane_.shows("Header updated")) << pane_.capture();
   pane_.send({"Enter", "Escape"});
@@ -136,6 +153,100 @@ TEST_F(TourInTmux, TableBrowserChangesReadBackByDbfread) {
   EXPECT_EQ(lines[2], "live 'Robert'|datetime.date(1980, 11, 12)");
   EXPECT_EQ(lines[3], "live 'Zed'|datetime.date(2000, 1, 1)");
   EXPECT_EQ(lines[4], "deleted 'Deleted Guy'|datetime.date(1979, 12, 22)");
+}
+
+toolkit::FieldDescriptor Field(std::string_view name, char type, std::uint8_t length,
+                               std::uint8_t decimals = 0) {
+  toolkit::FieldDescriptor field{};
+  name.copy(field.name, sizeof field.name - 1);
+  field.type = type;
+  field.length = length;
+  field.decimals = decimals;
+  return field;
+}
+
+std::string Padded(std::string text, std::size_t length) {
+  text.resize(length, ' ');
+  return text;
+}
+
+// A C(80) field is wider than the form's row and takes two: what is typed
+// in either is saved and the rest kept, a record finished without a change
+// is written back as the same bytes, and an appended record keeps its text.
+TEST_F(TourInTmux, WideFieldKeepsWhatWasTypedAndWhatWasNotShown) {
+  const std::string missing = missing_python_module("dbfread");
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const auto table = dir_.path() / "wide.dbf";
+  const std::string somalia_tail = "Horn of Africa";  // columns 67-80, on the field's second row
+  const std::string chad = Padded("Chad", 75) + "Sahel";
+  {
+    auto made = toolkit::Table::Create(table.string(),
+                                       {{}, Field("COUNTRY", 'C', 80), Field("AMOUNT", 'N', 9, 2)});
+    made.append({"", Padded("Somalia", 66) + somalia_tail, "12.50"});
+    // A number as another program may leave it, filling the field.
+    made.append({"", chad, "3.5      "});
+    made.close();
+  }
+  const std::string before = read_file(table);
+  start("wide.dbf");
+  pane_.send({"2", "Enter"});
+  ASSERT_TRUE(pane_.shows("2 records of 90 bytes, 2 fields")) << pane_.capture();
+
+  // Somalia becomes Somaliland; the amount is left as it is.
+  pane_.send({"1", "Enter", "Enter", "1", "Enter"});
+  ASSERT_TRUE(pane_.shows("Record 1 of wide.dbf")) << pane_.capture();
+  pane_.send({"Somaliland", "Enter", "Enter", "Enter"});
+  ASSERT_TRUE(pane_.shows("1  Somaliland")) << pane_.capture();
+
+  // Record 2 through the form without a change.
+  pane_.send({"Down", "Enter", "1", "Enter"});
+  ASSERT_TRUE(pane_.shows("Record 2 of wide.dbf")) << pane_.capture();
+  pane_.send({"Enter", "Enter", "Enter"});
+  ASSERT_TRUE(eventually([&] { return pane_.capture().find("Record 2 of") == std::string::npos; }))
+      << pane_.capture();
+
+  pane_.send({"Escape", "3", "Enter"});
+  ASSERT_TRUE(pane_.shows("New record 3 of wide.dbf")) << pane_.capture();
+  pane_.send({"Eritrea", "Enter", "Red Sea", "Enter", "7", "Enter"});
+  ASSERT_TRUE(pane_.shows("3 records of 90 bytes")) << pane_.capture();
+  pane_.send({"Escape"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
+
+  const std::vector<std::string> lines = peer_lines("values", table);
+  ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], "count 3");
+  EXPECT_EQ(lines[2], "live '" + Padded("Somaliland", 66) + somalia_tail + "'|12.5");
+  EXPECT_EQ(lines[3], "live '" + chad + "'|3.5");
+  EXPECT_EQ(lines[4], "live '" + Padded("Eritrea", 64) + "Red Sea'|7.0");
+  // Record 2 lies past the header (3 descriptors of 32 bytes and 0x0D) and
+  // record 1, each of 90 bytes with the deletion flag.
+  const std::size_t second = 97 + 90;
+  EXPECT_EQ(read_file(table).substr(second, 90), before.substr(second, 90));
+}
+
+// The sample table the tour makes when given none, as dbfread reads it and
+// as the browser shows it.
+TEST_F(TourInTmux, SampleTableIsReadByDbfread) {
+  const std::string missing = missing_python_module("dbfread");
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  start();
+  std::filesystem::path sample;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path() / "tmp")) {
+    if (entry.path().filename() == "SAMPLE.DBF") sample = entry.path();
+  }
+  ASSERT_FALSE(sample.empty());
+  const std::vector<std::string> lines = peer_lines("values", sample);
+  ASSERT_EQ(lines.size(), 7u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], "count 5");
+  EXPECT_EQ(lines[2], "live 'Ada Lovelace'|'London'|1843.5|datetime.date(1843, 9, 1)");
+  EXPECT_EQ(lines[6], "live 'Barbara Liskov'|'Cambridge'|1987.1|datetime.date(1987, 10, 4)");
+  pane_.send({"2", "Enter"});
+  ASSERT_TRUE(pane_.shows("5 records of 54 bytes, 4 fields, changed " + lines[0].substr(5)))
+      << pane_.capture();
+  pane_.send({"Escape"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
 }
 
 TEST_F(TourInTmux, EscInAFormLeavesTheTableAsItWas) {

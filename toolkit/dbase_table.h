@@ -35,7 +35,7 @@ namespace kalvent::toolkit {
 // Bytes 0-11 of the file, in their order and widths.
 struct TableHeader {
   std::uint8_t version;
-  std::uint8_t year;  // the year modulo 100
+  std::uint8_t year;  // years since 1900, as every reader takes it
   std::uint8_t month;
   std::uint8_t day;
   std::int32_t record_count;

@@ -1,6 +1,7 @@
 #include "table_form.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "tour_screen.h"
 
@@ -9,10 +10,26 @@ namespace kalvent::tour {
 namespace {
 
 constexpr float kLabelColumn = 3;
-constexpr float kFieldColumn = 16;
-constexpr float kFirstRow = 4;
-constexpr int kMaxRows = 18;
-constexpr int kMaxWidth = 60;
+constexpr int kFieldColumn = 16;
+constexpr int kFirstRow = 4;
+constexpr std::size_t kMaxRows = 18;
+// The slot's "]" in the screen's last column.
+constexpr int kMaxWidth = platform::kColumns - kFieldColumn;
+// The field number the editor starts from: above every key code it hands
+// back, so that one more or one less can only mean a move down or up.
+constexpr float kHere = 1000;
+
+// A row of the form: `width` characters of a field's text from `offset`.
+// A field longer than a row takes as many rows as it needs.
+struct Slot {
+  std::size_t field;
+  std::size_t offset;
+  int width;
+};
+
+void ShowLeftOut(int left_out) {
+  if (left_out > 0) Status(std::to_string(left_out) + " more fields are kept as they are.");
+}
 
 }  // namespace
 
@@ -23,33 +40,63 @@ std::string FieldName(const toolkit::FieldDescriptor& field) {
 bool EditRecordForm(const KeyWatch& keys, std::string_view title,
                     const std::vector<toolkit::FieldDescriptor>& fields,
                     std::vector<std::string>& values) {
-  Backdrop(title,
-           " Enter/Down: next  Up: back  Enter past the last or on empty: write  Esc: no change");
-  const int count = static_cast<int>(fields.size()) - 1;
-  const int shown = std::min(count, kMaxRows);
-  int widest = 1;
-  for (int i = 1; i <= shown; ++i) {
-    const auto& field = fields[static_cast<std::size_t>(i)];
-    widest = std::max(widest, static_cast<int>(field.length));
-    toolkit::PrintFixedWidth(kLabelColumn, kFirstRow + static_cast<float>(i - 1), kPaper, kTitleInk,
-                             FieldName(field), 11);
+  Backdrop(title, " Enter/Down: next  Up: back  Enter past the last: write  Esc: no change");
+  values.resize(fields.size());
+  // Each field's whole text, at its length: an appended record's start empty.
+  std::vector<std::string> texts(fields.size());
+  std::vector<Slot> slots;
+  int left_out = 0;
+  for (std::size_t i = 1; i < fields.size(); ++i) {
+    const int length = fields[i].length;
+    texts[i] = values[i];
+    texts[i].resize(static_cast<std::size_t>(length), ' ');
+    const int rows = (length + kMaxWidth - 1) / kMaxWidth;
+    // A field of no length has nothing to edit; one that does not fit whole
+    // is left as it is, never cut.
+    if (rows == 0) continue;
+    if (slots.size() + static_cast<std::size_t>(rows) > kMaxRows) {
+      ++left_out;
+      continue;
+    }
+    for (int part = 0; part < rows; ++part) {
+      const auto offset = static_cast<std::size_t>(part * kMaxWidth);
+      const int width = std::min(length - part * kMaxWidth, kMaxWidth);
+      const auto row = static_cast<float>(kFirstRow + static_cast<int>(slots.size()));
+      if (part == 0) {
+        toolkit::PrintFixedWidth(kLabelColumn, row, kPaper, kTitleInk, FieldName(fields[i]), 11);
+      }
+      Ink(kFieldInk);
+      toolkit::DrawFieldSlot(kFieldColumn - 1, row, static_cast<float>(width));
+      toolkit::PrintFixedWidth(kFieldColumn, row, kPaper, kFieldInk, texts[i].substr(offset),
+                               static_cast<float>(width));
+      slots.push_back({i, offset, width});
+    }
   }
-  if (count > shown) {
-    Status(std::to_string(count - shown) + " more fields are kept as they are.");
+  ShowLeftOut(left_out);
+
+  std::size_t at = 0;
+  while (at < slots.size()) {
+    const Slot& slot = slots[at];
+    std::string& text = texts[slot.field];
+    std::string shown = text.substr(slot.offset, static_cast<std::size_t>(slot.width));
+    float field_number = kHere;
+    Ink(kFieldInk);
+    toolkit::EditTextField(kFieldColumn, static_cast<float>(kFirstRow) + static_cast<float>(at),
+                           static_cast<float>(slot.width), shown, field_number);
+    if (keys.escaped()) return false;
+    text.replace(slot.offset, shown.size(), shown);
+    if (field_number == kHere + 1) {
+      ++at;
+    } else if (field_number == kHere - 1 && at > 0) {
+      --at;
+    }
   }
-  std::vector<std::string> entries(values.begin(), values.begin() + shown + 1);
-  float row = kFirstRow;
-  float width = static_cast<float>(std::min(widest, kMaxWidth));
-  float entered = static_cast<float>(shown);
-  float kind = 1;
-  Ink(kFieldInk);
-  toolkit::EditFieldList(kFieldColumn, row, width, static_cast<float>(shown), entered, entries,
-                         kind);
-  if (keys.escaped()) return false;
-  for (int i = 1; i <= shown; ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    // A field wider than the form was shown cut; it keeps its whole text.
-    if (fields[at].length <= width) values[at] = entries[at].substr(0, fields[at].length);
+
+  for (std::size_t i = 1; i < fields.size(); ++i) {
+    if (texts[i] == values[i]) continue;
+    // A changed number is written from its text as the table routines
+    // format numbers; the text padded to the field would stand as it is.
+    values[i] = fields[i].type == 'N' ? toolkit::TrimBlanks(texts[i]) : texts[i];
   }
   return true;
 }

@@ -1,4 +1,4 @@
-// One record of a table in a field list form, each field under its name.
+// One record of a table in a form, one field a row beside its name.
 #pragma once
 
 #include <kalvent/toolkit.h>
@@ -11,9 +11,12 @@
 
 namespace kalvent::tour {
 
-// The first fields that fit on the screen are edited as text; the others
-// keep their values. True when the form was finished (Enter past the last
-// field, or on an empty one), false for Esc.
+// The fields that fit on the screen are edited as text, each in slots as
+// wide as the field, a row each where it is longer than a row; the fields
+// below the screen keep their values. Values come back at their
+// fields' full length, unchanged ones as they were, except a changed number:
+// without its blanks, for the table routines to format. True when the form
+// was finished (Enter past the last field), false for Esc.
 bool EditRecordForm(const KeyWatch& keys, std::string_view title,
                     const std::vector<toolkit::FieldDescriptor>& fields,
                     std::vector<std::string>& values);

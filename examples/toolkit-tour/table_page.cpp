@@ -1,11 +1,12 @@
 // The dBASE table browser: the records in a pick list, a text found in a
-// field, a record edited through the field list form and written, a record
-// appended or removed, the header brought up to date. Every change is
-// written to the table at once, as the table routines do; only a command
-// the user gives changes it.
+// field, a record edited through the record form and written, a record
+// appended, or removed once the user says yes, the header brought up to
+// date. Every change is written to the table at once, as the table routines
+// do; only a command the user gives changes it.
 #include <kalvent/toolkit.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,49 +18,17 @@ namespace kalvent::tour {
 
 namespace {
 
-constexpr std::int16_t kSlot = 1;
+using toolkit::Table;
 
-class Table {
- public:
-  explicit Table(const std::filesystem::path& path) : path_(path), file_(path.string()) {
-    toolkit::LoadTableLayout(file_, kSlot, headers_, descriptors_);
-  }
+// The table's file name without its folder, as the screens show it.
+std::string ShownName(const Table& table) {
+  return std::filesystem::path(table.name()).filename().string();
+}
 
-  std::string name() const { return path_.filename().string(); }
-  int count() const { return headers_[kSlot].record_count; }
-  const std::vector<toolkit::FieldDescriptor>& fields() const { return descriptors_[kSlot]; }
-  const toolkit::TableHeader& header() const { return headers_[kSlot]; }
-
-  std::vector<std::string> read(int record) {
-    std::vector<std::string> values;
-    toolkit::ReadRecord(static_cast<float>(record), file_, kSlot, headers_, descriptors_, values);
-    values.resize(fields().size());
-    return values;
-  }
-  void write(int record, const std::vector<std::string>& values) {
-    toolkit::WriteRecord(static_cast<float>(record), file_, kSlot, headers_, descriptors_, values);
-  }
-  void append(const std::vector<std::string>& values) {
-    write(count() + 1, values);
-    toolkit::UpdateTableHeader(static_cast<float>(count() + 1), 1, file_, kSlot, headers_);
-  }
-  void remove(int record) {
-    toolkit::RemoveRecord(static_cast<float>(record), file_, kSlot, headers_);
-  }
-  bool update_header() {
-    return toolkit::UpdateTableHeader(static_cast<float>(count()), 1, file_, kSlot, headers_) == 1;
-  }
-  int find(std::string_view text, int field) {
-    return static_cast<int>(toolkit::FindRecord(
-        file_, kSlot, text, static_cast<std::int16_t>(field), headers_, descriptors_, 1));
-  }
-
- private:
-  std::filesystem::path path_;
-  platform::ByteFile file_;
-  toolkit::TableHeaders headers_;
-  toolkit::TableDescriptors descriptors_;
-};
+std::string TwoDigits(int number) {
+  std::string text = std::to_string(number);
+  return text.size() < 2 ? "0" + text : text;
+}
 
 std::string RecordLine(int record, const std::vector<std::string>& values) {
   std::string line = std::to_string(record);
@@ -73,14 +42,14 @@ std::string RecordLine(int record, const std::vector<std::string>& values) {
 }
 
 void TableBackdrop(Table& table, std::string_view help) {
-  Backdrop("dBASE table " + table.name(), help);
+  Backdrop("dBASE table " + ShownName(table), help);
   const auto& header = table.header();
   Ink(kInk);
   toolkit::PrintCentered(2, std::to_string(table.count()) + " records of " +
                                 std::to_string(header.record_length) + " bytes, " +
-                                std::to_string(table.fields().size() - 1) + " fields, changed " +
-                                std::to_string(1900 + header.year) + "-" +
-                                std::to_string(header.month) + "-" + std::to_string(header.day));
+                                std::to_string(table.field_count()) + " fields, changed " +
+                                std::to_string(1900 + header.year) + "-" + TwoDigits(header.month) +
+                                "-" + TwoDigits(header.day));
 }
 
 // The record picked in the list (starting on `chosen`), 0 for Esc.
@@ -102,18 +71,26 @@ int PickRecord(Table& table, int chosen) {
 }
 
 void OneRecord(const KeyWatch& keys, Table& table, int record) {
-  const std::vector<std::string> items{"", "Edit  ", "Remove"};
+  const std::string title = "Record " + std::to_string(record);
+  // The menu is as wide as its first item; the title has to fit in it too.
+  const std::size_t width = std::max<std::size_t>(title.size(), 6);
+  const auto item = [width](std::string text) {
+    text.resize(width, ' ');
+    return text;
+  };
+  const std::vector<std::string> items{"", item("Edit"), item("Remove")};
   float choice = 1;
-  toolkit::ChooseFromMenu("Record " + std::to_string(record), items, 2, 34, 9, kFieldInk, 4, 0, 7,
-                          choice);
+  toolkit::ChooseFromMenu(title, items, 2, 34, 9, kFieldInk, 4, 0, 7, choice);
   if (choice == 1) {
     std::vector<std::string> values = table.read(record);
-    if (EditRecordForm(keys, "Record " + std::to_string(record) + " of " + table.name(),
-                       table.fields(), values)) {
+    if (EditRecordForm(keys, title + " of " + ShownName(table), table.fields(), values)) {
       table.write(record, values);
     }
   } else if (choice == 2) {
-    table.remove(record);
+    toolkit::PrintFixedWidth(1, 25, kHelpPaper, 0, " y: remove it  any other key: keep it", 80);
+    Status("Remove record " + std::to_string(record) + "? [y/n]");
+    const int key = ReadKey();
+    if (key == 'y' || key == 'Y') table.remove(record);
   }
 }
 
@@ -125,8 +102,8 @@ void Browse(const KeyWatch& keys, Table& table, int start) {
 void Find(const KeyWatch& keys, Table& table) {
   TableBackdrop(table, " Enter: choose the field  Esc: back");
   std::vector<std::string> names{""};
-  for (std::size_t i = 1; i < table.fields().size(); ++i)
-    names.push_back(FieldName(table.fields()[i]));
+  for (int i = 1; i <= table.field_count(); ++i)
+    names.push_back(FieldName(table.fields()[static_cast<std::size_t>(i)]));
   float field = 1;
   Ink(kFieldInk);
   toolkit::PickFromList(names, static_cast<std::int16_t>(names.size() - 1), 34, 5, 12, 12, field);
@@ -155,7 +132,7 @@ void Find(const KeyWatch& keys, Table& table) {
 void Append(const KeyWatch& keys, Table& table) {
   std::vector<std::string> values(table.fields().size());
   if (EditRecordForm(keys,
-                     "New record " + std::to_string(table.count() + 1) + " of " + table.name(),
+                     "New record " + std::to_string(table.count() + 1) + " of " + ShownName(table),
                      table.fields(), values)) {
     table.append(values);
   }
@@ -164,7 +141,7 @@ void Append(const KeyWatch& keys, Table& table) {
 }  // namespace
 
 void TablePage(const KeyWatch& keys, const std::filesystem::path& path) {
-  Table table(path);
+  Table table(path.string());
   float choice = 1;
   while (true) {
     TableBackdrop(table, " Enter: do it  Esc: back to the families");
