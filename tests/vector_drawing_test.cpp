@@ -1,9 +1,14 @@
 #include "toolkit/vector_drawing.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "fatal_error_of.h"
 #include "graphics_pixels.h"
+#include "in_child.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "temp_dir.h"
@@ -138,6 +143,69 @@ TEST_F(VectorDrawingTest, AFileThatEndsEarlyOrIsMissingIsAFatalError) {
             platform::ErrorCode::kInputPastEnd);
   EXPECT_EQ(testing::fatal_error_of([] { ShowVectorDrawing("NONE.DAT", 9); }).code(),
             platform::ErrorCode::kFileNotFound);
+}
+
+// A viewport is the rectangle between its edges, whichever way round.
+TEST_F(VectorDrawingTest, AViewportGivenEitherWayRoundDrawsTheSame) {
+  const std::string triangle = "0,0,100,100,1\n1,4,0,0,0\n0,0\n100,0\n50,100\n0,0\n";
+  draw(triangle, {100, 300, 50, 250, 1});
+  const std::set<Point> forward = drawn();
+  EXPECT_GT(forward.size(), 200u);
+  for (const DrawingViewport reversed :
+       {DrawingViewport{300, 100, 50, 250, 1}, DrawingViewport{100, 300, 250, 50, 1},
+        DrawingViewport{300, 100, 250, 50, 1}}) {
+    screen.filled_box(0, 0, 639, 349, 0);
+    draw(triangle, reversed);
+    EXPECT_EQ(drawn(), forward) << reversed.left << " " << reversed.bottom;
+  }
+}
+
+// A float stops counting at 2^24; the point after it must still be read
+// and drawn, and the file not read past its end.
+TEST_F(VectorDrawingTest, CountsPastTwoToTheTwentyFourHoldTheirValue) {
+  constexpr std::int64_t kPoints = (1 << 24) + 1;
+  {
+    std::string text = "0,0,100,100,2\n1," + std::to_string(kPoints) + ",0,0,0\n";
+    text.reserve(text.size() + 4 * kPoints + 32);
+    for (std::int64_t i = 1; i < kPoints; ++i) text += "0,0\n";
+    text += "99,99\n21,0,0,0,0\n";
+    testing::write_file("LONG.DAT", text);
+  }
+  ShowVectorDrawing("LONG.DAT", 9, kUnitViewport);
+  EXPECT_EQ(screen.pixel(99, 350 - 99), 14);
+  EXPECT_EQ(screen.pixel(50, 350 - 50), 14);
+}
+
+// Lines and texts passed over cost no memory of their length; a number
+// longer than any number is "Overflow" rather than memory.
+TEST_F(VectorDrawingTest, LongLinesAndItemsAreReadInBoundedMemory) {
+  const std::string long_text(64 << 20, 'x');
+  testing::write_file("WIDE.DAT", "0,0,100,100,3\n20,0,0,0,0\n" + long_text + "\n*\n3,0,0,0,0\n" +
+                                      long_text + "\n1,1,0,0,0\n50,50\n");
+  const std::string report = testing::in_child(
+      [] {},
+      [] {
+        struct rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
+        ShowVectorDrawing("WIDE.DAT", 9, kUnitViewport);
+        struct rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        const long grown_kib = after.ru_maxrss - before.ru_maxrss;
+        if (platform::machine().graphics().pixel(50, 300) != 14) return std::string("not drawn");
+        return grown_kib < 16 * 1024 ? std::string()
+                                     : "grew by " + std::to_string(grown_kib) + " KiB";
+      });
+  EXPECT_EQ(report, "");
+  testing::write_file("NUMBER.DAT", "0,0,100,100,1\n1,1,0,0,0\n" + std::string(5000, '1') + ",1\n");
+  EXPECT_EQ(testing::fatal_error_of([] { ShowVectorDrawing("NUMBER.DAT", 9); }).code(),
+            platform::ErrorCode::kOverflow);
+}
+
+// Opening a FIFO would wait for a writer for good.
+TEST_F(VectorDrawingTest, AFileThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo("PIPE.DAT", 0600), 0);
+  EXPECT_EQ(testing::fatal_error_of([] { ShowVectorDrawing("PIPE.DAT", 9); }).code(),
+            platform::ErrorCode::kNotAFile);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "toolkit/vector_drawing.h"
 
+#include <utility>
+
 #include "platform/dos/files.h"
 #include "platform/machine.h"
 #include "toolkit/rounding.h"
@@ -35,11 +37,19 @@ Scale FitDrawing(float w1, float h1, float w2, float h2, float aspect) {
 
 float ReadNumber(platform::TextReader& file) { return static_cast<float>(file.read_number()); }
 
-void SkipPoints(platform::TextReader& file, float n) {
-  for (float j = 1; j <= n; j = j + 1) {
+// Counts stay in double precision: a float stops counting at 2^24.
+void SkipPoints(platform::TextReader& file, double n) {
+  for (double j = 1; j <= n; j = j + 1) {
     file.read_number();
     file.read_number();
   }
+}
+
+// The rectangle between the edges, whichever way round they came.
+DrawingViewport Ordered(DrawingViewport viewport) {
+  if (viewport.left > viewport.right) std::swap(viewport.left, viewport.right);
+  if (viewport.bottom > viewport.top) std::swap(viewport.bottom, viewport.top);
+  return viewport;
 }
 
 }  // namespace
@@ -53,7 +63,8 @@ void ShowVectorDrawing(std::string_view name, float mode) {
   ShowVectorDrawing(name, mode, WholeScreenViewport(mode));
 }
 
-void ShowVectorDrawing(std::string_view name, float mode, DrawingViewport viewport) {
+void ShowVectorDrawing(std::string_view name, float mode, DrawingViewport given) {
+  const DrawingViewport viewport = Ordered(given);
   auto& screen = platform::machine().graphics();
   const float h = mode == 2 ? 200.0f : 350.0f;
   platform::TextReader file(name);
@@ -61,7 +72,7 @@ void ShowVectorDrawing(std::string_view name, float mode, DrawingViewport viewpo
   const float y0 = ReadNumber(file);
   const float x1 = ReadNumber(file);
   const float y1 = ReadNumber(file);
-  const float count = ReadNumber(file);
+  const double count = file.read_number();
 
   const float w1 = viewport.right - viewport.left;
   const float h1 = viewport.top - viewport.bottom;
@@ -79,14 +90,14 @@ void ShowVectorDrawing(std::string_view name, float mode, DrawingViewport viewpo
   screen.box(left, bottom_row, right, top_row, 1);
   screen.set_clip(left, bottom_row, right, top_row);
 
-  for (float item = 1; item <= count; item = item + 1) {
+  for (double item = 1; item <= count; item = item + 1) {
     const float kind = ReadNumber(file);
-    const float n = ReadNumber(file);
+    const double n = file.read_number();
     for (int unused = 0; unused < 3; ++unused) file.read_number();
     if (kind == 1 || kind == 4) {
       float last_x = 0;
       float last_y = 0;
-      for (float j = 1; j <= n; j = j + 1) {
+      for (double j = 1; j <= n; j = j + 1) {
         const float x = ReadNumber(file);
         const float y = ReadNumber(file);
         const float screen_x = (x - x0) * scale.sx + viewport.left;
@@ -101,9 +112,9 @@ void ShowVectorDrawing(std::string_view name, float mode, DrawingViewport viewpo
       }
     } else if (kind == 3) {
       SkipPoints(file, n);
-      file.read_item();
+      file.skip_item();
     } else if (kind == 20) {
-      while (!file.read_line().starts_with('*')) {
+      while (file.skip_line() != '*') {
       }
     } else if (kind != 21) {
       SkipPoints(file, n);

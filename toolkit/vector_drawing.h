@@ -26,8 +26,12 @@ DrawingViewport WholeScreenViewport(float mode);
 
 // Opens the drawing file by name, clears and frames the viewport (frame in
 // colour 1), draws the lines in the current colour cut to the viewport, and
-// leaves the whole screen as the drawing area. A viewport of no width or
-// height draws nothing. A file that ends early is a fatal error.
+// leaves the whole screen as the drawing area. A viewport is the rectangle
+// between its edges whichever way round they are given; one of no width or
+// height draws nothing. Counts hold any number the file gives, and lines and
+// texts that are passed over cost no memory of their length. A file that
+// ends early is a fatal error, as is a number text longer than any number
+// ("Overflow").
 void ShowVectorDrawing(std::string_view name, float mode, DrawingViewport viewport);
 void ShowVectorDrawing(std::string_view name, float mode);
 

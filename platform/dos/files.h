@@ -211,6 +211,11 @@ class TextReader {
   std::string read_line();
   // A text item, quotes removed when it was quoted.
   std::string read_item();
+  // The same lines and items passed over, in memory that does not grow with
+  // their length. skip_line gives the line's first character, '\0' for none.
+  char skip_line();
+  void skip_item();
+  // "Overflow" for a number item longer than any number is written.
   double read_number();
   void close();
 
@@ -220,6 +225,9 @@ class TextReader {
   void fill();
   void skip_to_item();
   void skip_separator();
+  // Calls keep(c) for each character of the item at the current place.
+  template <typename Keep>
+  void take_item(Keep keep);
 
   std::string name_;
   FileDescriptor file_;

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,9 +60,18 @@ double number_from_text(std::string_view text) {
 
 TextReader::TextReader(std::string_view dos_name) : name_(dos_name) {
   if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
-  FileDescriptor file = open_retrying(resolve_dos_name(dos_name).string(), O_RDONLY);
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer for good.
+  FileDescriptor file =
+      open_retrying(resolve_dos_name(dos_name).string(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (!file) fail_errno(errno, dos_name);
   if (is_directory(file)) fail(ErrorCode::kPermissionDenied, dos_name);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) fail_errno(errno, dos_name);
+  if (!S_ISREG(status.st_mode)) fail(ErrorCode::kNotAFile, dos_name);
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    fail_errno(errno, dos_name);
+  }
   file_ = std::move(file);
 }
 
@@ -137,29 +148,59 @@ void TextReader::skip_separator() {
   }
 }
 
-std::string TextReader::read_item() {
+char TextReader::skip_line() {
+  if (at_end()) fail(ErrorCode::kInputPastEnd, name_);
+  const int first = peek();
+  while (peek() != kEnd) {
+    const char* start = buffer_.data() + next_;
+    const std::size_t available = buffer_.size() - next_;
+    const auto* line_feed = static_cast<const char*>(std::memchr(start, '\n', available));
+    if (line_feed == nullptr) {
+      next_ += available;
+      continue;
+    }
+    next_ += static_cast<std::size_t>(line_feed - start) + 1;
+    break;
+  }
+  return is_line_end(first) ? '\0' : static_cast<char>(first);
+}
+
+template <typename Keep>
+void TextReader::take_item(Keep keep) {
   skip_to_item();
-  std::string item;
   if (peek() == '"') {
     get();
-    while (peek() != kEnd && peek() != '"' && !is_line_end(peek()))
-      item += static_cast<char>(get());
+    while (peek() != kEnd && peek() != '"' && !is_line_end(peek())) keep(get());
     if (peek() == '"') get();
   } else {
     // A text item may hold blanks; only a comma or a line end ends it.
-    while (peek() != kEnd && peek() != ',' && !is_line_end(peek())) {
-      item += static_cast<char>(get());
-    }
-    while (!item.empty() && is_blank(static_cast<unsigned char>(item.back()))) item.pop_back();
+    while (peek() != kEnd && peek() != ',' && !is_line_end(peek())) keep(get());
   }
   skip_separator();
+}
+
+std::string TextReader::read_item() {
+  std::string item;
+  skip_to_item();
+  const bool quoted = peek() == '"';
+  take_item([&](int c) { item += static_cast<char>(c); });
+  if (!quoted) {
+    while (!item.empty() && is_blank(static_cast<unsigned char>(item.back()))) item.pop_back();
+  }
   return item;
 }
 
+void TextReader::skip_item() {
+  take_item([](int) {});
+}
+
 double TextReader::read_number() {
+  // Past this, a number text is no longer any value a double can tell apart.
+  constexpr std::size_t kLongestNumber = 1100;
   skip_to_item();
   std::string item;
   while (peek() != kEnd && peek() != ',' && !is_blank(peek()) && !is_line_end(peek())) {
+    if (item.size() == kLongestNumber) fail(ErrorCode::kOverflow, name_);
     item += static_cast<char>(get());
   }
   skip_separator();
