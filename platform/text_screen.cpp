@@ -34,11 +34,15 @@ void TextScreen::clear() {
 }
 
 void TextScreen::locate(int row, int column) {
+  ++work_done_;
   row_ = row;
   column_ = column;
 }
 
-void TextScreen::locate_row(int row) { row_ = row; }
+void TextScreen::locate_row(int row) {
+  ++work_done_;
+  row_ = row;
+}
 
 void TextScreen::set_colour(int foreground, int background) {
   foreground_ = foreground & 15;
@@ -48,6 +52,7 @@ void TextScreen::set_colour(int foreground, int background) {
 void TextScreen::set_foreground(int foreground) { foreground_ = foreground & 15; }
 
 void TextScreen::write(std::string_view text) {
+  work_done_ += text.size();
   const std::uint8_t attribute = this->attribute();
   std::size_t next = 0;
   while (next < text.size()) {

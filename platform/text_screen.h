@@ -54,6 +54,11 @@ class TextScreen {
   void write_line(std::string_view text);
   void write(std::string_view text);
 
+  // Characters written and cursor placements since the screen was made,
+  // shown or not: the work a routine did, for tests of routines that must
+  // cost what they show.
+  std::uint64_t work_done() const { return work_done_; }
+
   int row() const { return row_; }
   int column() const { return column_; }
   int foreground() const { return foreground_; }
@@ -91,6 +96,7 @@ class TextScreen {
 
   std::array<std::uint8_t, kScreenMemoryBytes> memory_{};
   Changes changes_;
+  std::uint64_t work_done_ = 0;
   int row_ = 1;
   int column_ = 1;
   int foreground_ = 7;

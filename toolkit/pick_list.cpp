@@ -39,15 +39,26 @@ std::string FitToWidth(std::string_view text, int width) {
 
 void ShowRows(const std::vector<std::string>& names, const ListState& state, const Window& window) {
   auto& screen = platform::machine().screen();
-  for (int i = 0; i < window.height; ++i) {
+  // Only rows on the screen and in the list: a window of any height costs
+  // what it shows. Rows outside the list keep what the screen shows.
+  const std::int64_t first = std::max<std::int64_t>({0, 1 - window.top, 1 - state.first_visible});
+  const std::int64_t last =
+      std::min<std::int64_t>({std::int64_t{window.height} - 1, platform::kRows - window.top,
+                              state.count - state.first_visible});
+  for (std::int64_t i = first; i <= last; ++i) {
     const std::int64_t k = state.first_visible + i;
-    if (k < 1 || k > state.count) continue;  // outside the list: keep what the screen shows
     screen.set_foreground(k == state.current ? platform::kWhite : platform::kGreen);
-    screen.locate(window.top + i, window.left);
+    screen.locate(window.top + static_cast<int>(i), window.left);
     // A count beyond the caller's array shows blank rows rather than reading past it.
     const auto index = static_cast<std::size_t>(k);
     const std::string_view entry = index < names.size() ? std::string_view(names[index]) : "";
-    screen.write_line(FitToWidth(entry, window.width));
+    // A row wider than the screen wraps as the screen wraps it; past the
+    // screen's last cell nothing more shows, so nothing more is made.
+    const std::int64_t row = window.top + i;
+    const std::int64_t cells_left =
+        (platform::kRows - row + 2) * platform::kColumns + std::max(0, 1 - window.left);
+    screen.write_line(
+        FitToWidth(entry, static_cast<int>(std::min<std::int64_t>(window.width, cells_left))));
   }
 }
 

@@ -14,11 +14,18 @@ namespace kalvent::toolkit {
 void ClearRegion(float left, float top, float right, float bottom) {
   const std::int64_t column = round_to_whole(left);
   // Width and last row are taken once, before the first row is written.
-  const auto length = static_cast<std::size_t>(std::max(round_to_whole(right - left), 0));
+  const std::int64_t length = std::max(round_to_whole(right - left), 0);
   const std::int64_t last_row = round_to_whole(bottom);
-  const std::string blanks(length, ' ');
-  for (std::int64_t row = round_to_whole(top); row <= last_row; ++row) {
-    WriteAsLine(row, column, blanks);  // cut at the screen's edges, never wrapped
+  // Only the cells on the screen are made and written: a region of any size
+  // costs what it shows. Rows past an edge all leave the cursor where the
+  // nearest one does, since it never moves off the screen.
+  const std::int64_t first_column = std::max<std::int64_t>(column, 1);
+  const std::int64_t last_column = std::min<std::int64_t>(column + length - 1, platform::kColumns);
+  const std::string blanks(
+      static_cast<std::size_t>(std::max<std::int64_t>(last_column - first_column + 1, 0)), ' ');
+  for (std::int64_t row = std::max<std::int64_t>(round_to_whole(top), -1);
+       row <= std::min<std::int64_t>(last_row, platform::kRows + 1); ++row) {
+    WriteAsLine(row, first_column, blanks);  // never wrapped
   }
 }
 
