@@ -23,7 +23,7 @@
 #include "small_disk.h"
 #include "strip_reference.h"
 #include "temp_dir.h"
-#include "toolkit/dbase_table.h"
+#include "toolkit/table.h"
 
 namespace kalvent::testing {
 namespace {
@@ -174,16 +174,13 @@ TEST_F(FaultyFiles, ATableWriteOnAFullDiskIsFatalAndKeepsTheRecordsBefore) {
         if (!full.mounted()) limit_file_size(64 * 1024);
       },
       [&]() -> std::string {
-        platform::ByteFile file(table);
-        toolkit::TableHeaders headers;
-        toolkit::TableDescriptors descriptors;
-        toolkit::LoadTableLayout(file, 1, headers, descriptors);
+        toolkit::Table file(table);
         int written = 0;
         try {
           for (int record = 1; record < 10000; ++record) {
-            const std::vector<std::string> values = {"", "record " + std::to_string(record)};
-            toolkit::WriteRecord(static_cast<float>(record), file, 1, headers, descriptors, values);
-            toolkit::UpdateTableHeader(static_cast<float>(record), 0, file, 1, headers);
+            if (file.append({"", "record " + std::to_string(record)}) != record) {
+              return "appended as another record";
+            }
             written = record;
           }
         } catch (const platform::FatalError& error) {
@@ -191,8 +188,7 @@ TEST_F(FaultyFiles, ATableWriteOnAFullDiskIsFatalAndKeepsTheRecordsBefore) {
           if (error.file_name() != table) return "the report names " + error.file_name();
           if (written < 100) return "the disk filled too early";
           for (int record = 1; record <= written; ++record) {
-            std::vector<std::string> values;
-            toolkit::ReadRecord(static_cast<float>(record), file, 1, headers, descriptors, values);
+            const std::vector<std::string> values = file.read(record);
             std::string expected = "record " + std::to_string(record);
             expected.resize(100, ' ');
             if (values.size() < 2 || values[1] != expected)
