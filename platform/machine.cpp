@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <ctime>
 #include <utility>
 
 #include "platform/headless.h"
@@ -10,7 +11,15 @@ Machine::Machine() { reset(); }
 
 Machine::~Machine() = default;
 
-Date Machine::today() const { return fixed_date_ ? *fixed_date_ : system_date(); }
+Date Machine::today() const {
+  if (fixed_date_) return *fixed_date_;
+  const std::time_t now = std::time(nullptr);
+  if (now != date_second_) {
+    clock_date_ = system_date();
+    date_second_ = now;
+  }
+  return clock_date_;
+}
 
 std::unique_ptr<Display> Machine::install(std::unique_ptr<Display> display) {
   return std::exchange(display_, std::move(display));
@@ -35,6 +44,7 @@ void Machine::reset() {
   timer_ = std::make_unique<RecordingTimer>();
   command_line_.clear();
   fixed_date_.reset();
+  date_second_ = -1;
 }
 
 Machine& machine() {

@@ -3,6 +3,7 @@
 // headless ones; the toolkit reaches them only through machine().
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ class Machine {
   std::unique_ptr<Timer> timer_;
   std::string command_line_;
   std::optional<Date> fixed_date_;
+  // The clock's date, worked out once a second: a table append stamps it.
+  mutable std::time_t date_second_ = -1;
+  mutable Date clock_date_{};
 };
 
 Machine& machine();

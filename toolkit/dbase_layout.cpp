@@ -127,6 +127,20 @@ std::int64_t WholeRecords(platform::ByteFile& file, const TableHeader& header) {
   return after_header > 0 ? after_header / header.record_length : 0;
 }
 
+void RequireWholeRecords(platform::ByteFile& file, const TableAccess& access,
+                         const TableHeader& header, std::int64_t count) {
+  // Under the caller's lock the length is known without asking the file.
+  if (!access.own_lock()) {
+    if (WholeRecords(file, header) < count) FailRecordNumber(file.name());
+    return;
+  }
+  const std::int64_t last_byte =
+      std::int64_t{header.header_length} + count * std::int64_t{header.record_length};
+  if (last_byte < 1 || ReadBytes(file, access, last_byte, 1).empty()) {
+    FailRecordNumber(file.name());
+  }
+}
+
 void RequireRecordInFile(double record, platform::ByteFile& file, const TableHeader& header) {
   if (record > static_cast<double>(WholeRecords(file, header)) + 1) {
     FailRecordNumber(file.name());
@@ -168,10 +182,14 @@ std::int16_t WriteHeader(std::int32_t count, bool stamp, platform::ByteFile& fil
   const std::int64_t expected = std::int64_t{header.header_length} + 1 +
                                 std::int64_t{header.record_length} * header.record_count;
   const std::int16_t result = file.length() != expected ? 1 : 0;
+  StoreHeader(count, stamp, file, header);
+  return result;
+}
+
+void StoreHeader(std::int32_t count, bool stamp, platform::ByteFile& file, TableHeader& header) {
   if (stamp) StampToday(header);
   header.record_count = count;
   file.write(1, EncodeHeader(header));
-  return result;
 }
 
 }  // namespace kalvent::toolkit::dbase

@@ -110,6 +110,13 @@ std::string ReadBytes(platform::ByteFile& file, const TableAccess& access, std::
 // The file's whole records after the header, counted from its length.
 std::int64_t WholeRecords(platform::ByteFile& file, const TableHeader& header);
 
+// "Bad record number" unless the file holds the first count records whole.
+// It reads a byte where RequireRecordInFile asks the file's length: asking
+// makes the kernel stamp every later write with a new time, which costs more
+// than an append.
+void RequireWholeRecords(platform::ByteFile& file, const TableAccess& access,
+                         const TableHeader& header, std::int64_t count);
+
 // "Bad record number" for a record past the one after the last whole record.
 void RequireRecordInFile(double record, platform::ByteFile& file, const TableHeader& header);
 
@@ -176,5 +183,7 @@ void StampToday(TableHeader& header);
 // the file's length did not fit the header before, else 0.
 std::int16_t WriteHeader(std::int32_t count, bool stamp, platform::ByteFile& file,
                          TableHeader& header);
+// The same without the length check.
+void StoreHeader(std::int32_t count, bool stamp, platform::ByteFile& file, TableHeader& header);
 
 }  // namespace kalvent::toolkit::dbase

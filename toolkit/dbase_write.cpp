@@ -73,13 +73,13 @@ float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& he
   }
   const std::int64_t count = stored.record_count;
   if (count < 0 || count == INT32_MAX) dbase::FailRecordNumber(file.name());
-  dbase::RequireRecordInFile(static_cast<double>(count + 1), file, stored);
+  dbase::RequireWholeRecords(file, access, stored, count);
   std::string bytes(1, dbase::kBlankFlag);
   bytes.reserve(static_cast<std::size_t>(stored.record_length) + 1);
   append_fields(bytes, layout, values, file.name());
   bytes.push_back(dbase::kEndMark);
   file.write(stored.header_length + count * stored.record_length + 1, bytes);
-  dbase::WriteHeader(static_cast<std::int32_t>(count + 1), true, file, stored);
+  dbase::StoreHeader(static_cast<std::int32_t>(count + 1), true, file, stored);
   header = stored;
   return static_cast<float>(count + 1);
 }

@@ -26,6 +26,7 @@ ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
     held_ = std::move(other.held_);
     other.held_.clear();
     held_bytes_ = std::exchange(other.held_bytes_, 0);
+    spare_ = std::move(other.spare_);
     held_stored_length_ = other.held_stored_length_;
   }
   return *this;
@@ -46,6 +47,7 @@ void ByteFile::lock(Lock kind) {
   if (kind != Lock::kExclusive) {
     flush();
     holding_ = false;
+    spare_ = std::string();
   }
   if (kind == lock_) return;
   struct flock request {};
@@ -79,12 +81,31 @@ void ByteFile::hold(std::int64_t offset, std::string_view bytes) {
   auto last = first;
   while (last != held_.end() && last->offset <= end) ++last;
   if (first == last) {
+    held_bytes_ += bytes.size();
     held_.insert(first, HeldRun{offset, std::string(bytes)});
   } else if (std::next(first) == last && first->offset <= offset) {
     // The common case, an append or a rewrite inside one run.
+    std::string& run = first->bytes;
     const auto from = static_cast<std::size_t>(offset - first->offset);
-    if (first->bytes.size() < from + bytes.size()) first->bytes.resize(from + bytes.size());
-    std::memcpy(first->bytes.data() + from, bytes.data(), bytes.size());
+    const std::size_t end_in_run = from + bytes.size();
+    if (end_in_run <= run.size()) {
+      std::memcpy(run.data() + from, bytes.data(), bytes.size());
+    } else {
+      // A run that grows grows to the most that is held, in one piece: the
+      // memory of the last flush, or new memory once.
+      if (run.capacity() < end_in_run) {
+        if (spare_.capacity() >= end_in_run) {
+          spare_.assign(run, 0, from);
+          run.swap(spare_);
+          spare_ = std::string();
+        } else {
+          run.reserve(std::max(end_in_run, kMostHeldBytes + kBlockSize));
+        }
+      }
+      held_bytes_ += end_in_run - run.size();
+      run.resize(std::min(from, run.size()));
+      run.append(bytes);
+    }
   } else {
     const std::int64_t start = std::min(first->offset, offset);
     const std::int64_t stop = std::max(std::prev(last)->end(), end);
@@ -94,11 +115,11 @@ void ByteFile::hold(std::int64_t offset, std::string_view bytes) {
       std::memcpy(merged.data() + (run->offset - start), run->bytes.data(), run->bytes.size());
     }
     std::memcpy(merged.data() + (offset - start), bytes.data(), bytes.size());
+    for (auto run = first; run != last; ++run) held_bytes_ -= run->bytes.size();
+    held_bytes_ += merged.size();
     const auto at = held_.erase(first, last);
     held_.insert(at, HeldRun{start, std::move(merged)});
   }
-  held_bytes_ = 0;
-  for (const HeldRun& run : held_) held_bytes_ += run.bytes.size();
   if (held_bytes_ > kMostHeldBytes) flush();
 }
 
@@ -128,6 +149,11 @@ void ByteFile::flush() {
   held_bytes_ = 0;
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) write_stored(run->offset, run->bytes);
   if (holding_) held_stored_length_ = stored_length();
+  // Appends go on in a run as large as the last: its memory is kept.
+  for (HeldRun& run : runs) {
+    if (run.bytes.capacity() > spare_.capacity()) spare_ = std::move(run.bytes);
+  }
+  spare_.clear();
 }
 
 }  // namespace kalvent::platform

@@ -121,6 +121,7 @@ class ByteFile {
   bool holding_ = false;
   std::vector<HeldRun> held_;  // by offset, apart from one another
   std::size_t held_bytes_ = 0;
+  std::string spare_;                    // a flushed run's memory, for the next one
   std::int64_t held_stored_length_ = 0;  // the file's length while writes are held
 };
 
