@@ -95,7 +95,7 @@ class ByteFile {
     std::string bytes;
     std::int64_t end() const { return offset + static_cast<std::int64_t>(bytes.size()); }
   };
-  static constexpr std::size_t kMostHeldBytes = 4 * 1024 * 1024;
+  static constexpr std::size_t kMostHeldBytes = 256 * 1024;
 
   std::size_t read_stored(std::int64_t position, std::span<char> buffer);
   std::size_t read_direct(std::int64_t offset, std::span<char> buffer);
