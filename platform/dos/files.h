@@ -55,7 +55,7 @@ class ByteFile {
 
   // For the holder of the exclusive lock: later writes wait in memory
   // (reads and length() see them) until flush(), a lock of another kind,
-  // close(), or a few MiB of them. They reach the file from its end
+  // close(), or 256 KiB of them. They reach the file from its end
   // backwards, so that the head, where formats keep their counts, is last.
   void hold_writes();
   void flush();
