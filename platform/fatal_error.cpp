@@ -48,6 +48,8 @@ std::string_view error_name(ErrorCode code) {
       return "Overflow";
     case ErrorCode::kLayoutNotUnderstood:
       return "Table layout not understood";
+    case ErrorCode::kNoDisplay:
+      return "No display: set DISPLAY, or write a picture with --png";
   }
   return "Unknown error";
 }

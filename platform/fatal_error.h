@@ -30,6 +30,7 @@ enum class ErrorCode {
   kRecordNumberNotExact,  // a record past 2^24 that a single-precision number misses
   kOverflow,              // a number too wide for where it must go
   kLayoutNotUnderstood,   // a table whose fields do not fill its records as dBASE III lays them
+  kNoDisplay,             // no window system to open the graphics screen's window on
 };
 
 std::string_view error_name(ErrorCode code);

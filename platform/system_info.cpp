@@ -1,5 +1,6 @@
 #include "platform/system_info.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/codepage/ascii_case.h"
@@ -28,6 +29,14 @@ Date system_date() {
   std::tm local{};
   localtime_r(&now, &local);
   return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+bool display_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
 }
 
 }  // namespace kalvent::platform

@@ -1,4 +1,5 @@
-// The system date and the program's command line.
+// The system date, the program's command line, and whether there is a
+// window system to show a window on.
 #pragma once
 
 #include <span>
@@ -20,5 +21,11 @@ std::string prepare_command_line(std::string_view raw);
 std::string prepare_command_line(std::span<const char* const> arguments);
 
 Date system_date();
+
+// True when the environment names a display: an X server (DISPLAY), a
+// Wayland compositor (WAYLAND_DISPLAY), or a video driver of SDL2's that
+// the user chose (SDL_VIDEODRIVER). Without one, a window would open
+// nowhere.
+bool display_named();
 
 }  // namespace kalvent::platform

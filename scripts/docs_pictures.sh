@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the pictures of docs/ from the programs themselves: the tour driven
 # headless by keys given in advance, its text screen drawn in the PC's 8x16
-# font, and kalvent-draw's graphics screen. Run again after changing a
-# screen; a test checks the pictures still match.
+# font, and kalvent-draw's graphics screen as the 4:3 monitor showed it
+# (640x480). Run again after changing a screen; a test checks the pictures
+# still match.
 #   scripts/docs_pictures.sh [OUT_DIR]     (default docs/)
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -1,6 +1,6 @@
 // kalvent-draw in a real SDL2 window on a virtual X display (Xvfb): it
-// opens, draws its menu, takes keys, shows the chosen drawing exactly as
-// its PNG snapshot, and closes on Esc.
+// opens, draws its menu, takes keys, shows the chosen drawing as the 4:3
+// monitor showed it, and ends on Esc or when the window is closed.
 #include <gtest/gtest.h>
 // After gtest, whose names Xlib's macros (None) would otherwise replace.
 #include <X11/Xlib.h>
@@ -146,15 +146,22 @@ RgbImage screenshot(::Display* x, ::Window window) {
   return shot;
 }
 
-// Whether the window shows the picture, every pixel a whole-factor block.
+// The picture's row that row y of a window `height` rows high shows: the
+// one under the middle of y.
+int shown_row(int y, int height, int rows) { return static_cast<int>((y + 0.5) * rows / height); }
+
+// Whether the window shows the screen's pixels at 4:3: 640 x 480 times a
+// whole factor, each pixel a block that many wide, each row the nearest
+// screen row.
 bool shows(const RgbImage& shot, const RgbImage& picture) {
   if (shot.width == 0 || shot.width % picture.width != 0) return false;
   const int scale = shot.width / picture.width;
-  if (shot.height != picture.height * scale) return false;
+  if (shot.height != 480 * scale) return false;
   for (int y = 0; y < shot.height; ++y) {
+    const int row = shown_row(y, shot.height, picture.height);
     for (int x = 0; x < shot.width; ++x) {
       if (shot.pixels[static_cast<std::size_t>(y) * shot.width + x] !=
-          picture.pixels[static_cast<std::size_t>(y / scale) * picture.width + x / scale]) {
+          picture.pixels[static_cast<std::size_t>(row) * picture.width + x / scale]) {
         return false;
       }
     }
@@ -167,11 +174,11 @@ std::string difference(const RgbImage& shot, const RgbImage& picture) {
   std::string text = "window " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
   if (shot.width == 0 || shot.width % picture.width != 0) return text;
   const int scale = shot.width / picture.width;
-  for (int y = 0; y < std::min(shot.height, picture.height * scale); ++y) {
+  for (int y = 0; y < std::min(shot.height, 480 * scale); ++y) {
+    const int row = shown_row(y, shot.height, picture.height);
     for (int x = 0; x < shot.width; ++x) {
       const Rgb& a = shot.pixels[static_cast<std::size_t>(y) * shot.width + x];
-      const Rgb& b =
-          picture.pixels[static_cast<std::size_t>(y / scale) * picture.width + x / scale];
+      const Rgb& b = picture.pixels[static_cast<std::size_t>(row) * picture.width + x / scale];
       if (a != b) {
         return text + ", first difference at " + std::to_string(x) + "," + std::to_string(y) +
                ": " + std::to_string(a.red) + "/" + std::to_string(a.green) + "/" +
@@ -226,8 +233,8 @@ TEST(DrawWindow, OpensDrawsTakesKeysAndClosesShowingWhatThePngShows) {
   const fs::path drawings = fs::path(KALVENT_SOURCE_DIR) / "examples" / "drawings";
   testing::ScopedTempDir dir;
   // The second file of the sorted menu (britain, europe, world).
-  ASSERT_EQ(testing::run_process(
-                {KALVENT_DRAW_BINARY, "--png", "europe.png", (drawings / "europe.drw").string()})
+  ASSERT_EQ(testing::run_process({KALVENT_DRAW_BINARY, "--png-pixels", "europe.png",
+                                  (drawings / "europe.drw").string()})
                 .status,
             0);
   const RgbImage europe = read_png_rgb("europe.png");
@@ -261,6 +268,65 @@ TEST(DrawWindow, OpensDrawsTakesKeysAndClosesShowingWhatThePngShows) {
   EXPECT_TRUE(poll_until([&] { return viewer.ended(status); }));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << status << ": " << testing::read_file("viewer.err");
+}
+
+// What a window manager sends when the user closes a window.
+void close_window(::Display* x, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, window, False, NoEventMask, &event);
+  XFlush(x);
+}
+
+// One close ends the program, from the menu or from a drawing.
+TEST(DrawWindow, ClosingTheWindowEndsTheProgram) {
+  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
+    GTEST_SKIP() << "Xvfb or xdotool missing (scripts/setup.sh installs them)";
+  }
+  const fs::path drawings = fs::path(KALVENT_SOURCE_DIR) / "examples" / "drawings";
+  testing::ScopedTempDir dir;
+  ASSERT_EQ(testing::run_process({KALVENT_DRAW_BINARY, "--png-pixels", "europe.png",
+                                  (drawings / "europe.drw").string()})
+                .status,
+            0);
+  const RgbImage europe = read_png_rgb("europe.png");
+  const VirtualDisplay display;
+  ASSERT_NE(display.x(), nullptr) << "Xvfb did not start";
+  struct Case {
+    const char* where;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {{"menu", {}}, {"drawing", {"Down", "Return"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Child viewer(spawn({KALVENT_DRAW_BINARY, drawings.string()}, display.name(), -1, "viewer.err"));
+    std::optional<::Window> window;
+    ASSERT_TRUE(poll_until(
+        [&] { return (window = find_window(display.x(), "kalvent-draw")).has_value(); }));
+    ASSERT_TRUE(poll_until([&] {
+      const RgbImage shot = screenshot(display.x(), *window);
+      for (const Rgb& p : shot.pixels) {
+        if (p != Rgb{0, 0, 0}) return true;
+      }
+      return false;
+    }));
+    if (!c.keys.empty()) {
+      ASSERT_TRUE(keys(display, *window, c.keys));
+      ASSERT_TRUE(poll_until([&] { return shows(screenshot(display.x(), *window), europe); }));
+    }
+    close_window(display.x(), *window);
+    int status = -1;
+    EXPECT_TRUE(poll_until([&] { return viewer.ended(status); }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << ": " << testing::read_file("viewer.err");
+    // Gone before the next case looks for a window of that name.
+    EXPECT_TRUE(poll_until([&] { return !find_window(display.x(), "kalvent-draw"); }));
+  }
 }
 
 }  // namespace

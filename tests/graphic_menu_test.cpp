@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "graphics_pixels.h"
@@ -18,7 +19,10 @@ using platform::kKeyEnter;
 using platform::kKeyEsc;
 using platform::kKeyF1;
 using platform::kKeyHome;
+using platform::kKeyPgDn;
+using platform::kKeyPgUp;
 using platform::kKeyUp;
+using testing::cell_text;
 
 // Column 10, row 5, three items of 12 characters: the frame from (67, 52)
 // to (173, 130), item i on text row 6 + i with its bar from x 69 to 171.
@@ -154,6 +158,119 @@ TEST_F(GraphicMenuTest, EnterAndEscReturnAndBlackOutTheFrame) {
       }
     }
     EXPECT_EQ(screen.colour(), 15);
+  }
+}
+
+// "Item N" padded to the width, items 1 to count.
+std::vector<std::string> NumberedItems(int count, std::size_t width) {
+  std::vector<std::string> items{""};
+  for (int i = 1; i <= count; ++i) {
+    std::string item = "Item " + std::to_string(i);
+    item.resize(width, ' ');
+    items.push_back(item);
+  }
+  return items;
+}
+
+// Twenty-eight items of 20 characters at column 10, row 4: nineteen fit with
+// the frame's edge above the screen's bottom (14 (19 + 4) + 18 = 340), so
+// the menu has two pages, each with the frame of nineteen.
+TEST_F(GraphicMenuTest, ItemsPastTheScreensBottomArePagedWithPgDnAndPgUp) {
+  const std::vector<std::string> items = NumberedItems(28, 20);
+  const std::string page_1 = "Menu     page 1 of 2";
+  const std::string page_2 = "Menu     page 2 of 2";
+  struct Case {
+    std::vector<int> keys;
+    const std::string& title;
+    int bar;  // the item under the bar
+  };
+  const Case cases[] = {
+      {{}, page_1, 1},
+      {{kKeyPgDn}, page_2, 20},
+      {{kKeyDown, kKeyPgDn, kKeyPgDn}, page_2, 28},
+      {{kKeyPgDn, kKeyPgUp}, page_1, 1},
+      {{kKeyPgUp}, page_1, 1},
+      {std::vector<int>(19, kKeyDown), page_2, 20},
+      {{kKeyPgDn, kKeyUp}, page_1, 19},
+      {{kKeyEnd}, page_2, 28},
+      {{kKeyEnd, '3'}, page_1, 3},
+      {{kKeyEnd, kKeyHome}, page_1, 1},
+  };
+  for (const Case& c : cases) {
+    const platform::HeadlessMachine fresh = platform::install_headless();
+    SetUp();
+    for (const int key : c.keys) fresh.keys.press(key);
+    float choice = 1;
+    EXPECT_THROW(ChooseFromGraphicMenu("Menu", items, 28, 10, 4, choice),
+                 platform::ScriptExhausted);
+    SCOPED_TRACE(c.keys.size());
+    EXPECT_EQ(cell_text(screen, 4, 10, 20), c.title);
+    const int first = c.bar <= 19 ? 1 : 20;
+    for (int slot = 1; slot <= 19; ++slot) {
+      const int item = first + slot - 1;
+      EXPECT_EQ(cell_text(screen, 4 + slot + 1, 10, 20),
+                item <= 28 ? items[static_cast<std::size_t>(item)] : std::string(20, ' '))
+          << slot;
+      bool bar = true;
+      for (int y = 14 * (4 + slot); y < 14 * (4 + slot) + 14; ++y)
+        bar = bar && screen.pixel(69, y) == 11;
+      EXPECT_EQ(bar, item == c.bar) << slot;
+    }
+    // The frame of a page, whatever page shows.
+    EXPECT_EQ(screen.pixel(100, 38), 15);
+    EXPECT_EQ(screen.pixel(100, 340), 15);
+    EXPECT_EQ(screen.pixel(100, 341), 7);
+  }
+  machine.keys.press(kKeyPgDn).press(kKeyDown).press(kKeyEnter);
+  float choice = 1;
+  ChooseFromGraphicMenu("Menu", items, 28, 10, 4, choice);
+  EXPECT_EQ(choice, 21);
+}
+
+// 200,000,000 items, few of them given: one page's frame, nothing above it
+// touched, and the last item reached.
+TEST_F(GraphicMenuTest, AHugeCountShowsAPageAndReachesTheLastItem) {
+  const std::vector<std::string> items = NumberedItems(3, 24);
+  float choice = 1;
+  EXPECT_THROW(ChooseFromGraphicMenu("Menu", items, 2e8f, 10, 4, choice),
+               platform::ScriptExhausted);
+  EXPECT_EQ(cell_text(screen, 4, 10, 24), "Menu  page 1 of 10526316");
+  EXPECT_EQ(cell_text(screen, 7, 10, 24), items[2]);
+  for (int x = 67; x <= 8 * (10 + 24 - 1) + 5; ++x) {
+    EXPECT_EQ(screen.pixel(x, 37), 7) << x;
+    EXPECT_EQ(screen.pixel(x, 38), 15) << x;
+    EXPECT_EQ(screen.pixel(x, 340), 15) << x;
+  }
+  for (int y = 0; y < 38; ++y) ASSERT_EQ(screen.pixel(100, y), 7) << y;
+
+  SetUp();
+  machine.keys.press(kKeyEnd);
+  EXPECT_THROW(ChooseFromGraphicMenu("Menu", items, 2e8f, 10, 4, choice),
+               platform::ScriptExhausted);
+  EXPECT_EQ(cell_text(screen, 4, 10, 24), "page 10526316 of 1052631");
+  machine.keys.press(kKeyEnd).press(kKeyEnter);
+  ChooseFromGraphicMenu("Menu", items, 2e8f, 10, 4, choice);
+  EXPECT_EQ(choice, 2e8f);
+}
+
+// A menu whose places lie far off the screen draws nothing on it and still
+// takes its keys.
+TEST_F(GraphicMenuTest, PlacesFarOffTheScreenDrawNothing) {
+  struct Case {
+    float column, row, count;
+  };
+  const Case cases[] = {
+      {1e9f, 5, 3}, {-1e9f, 5, 2e9f}, {10, 1e9f, 2e9f}, {10, -1e9f, 3}, {2e9f, -2e9f, 2e9f},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    machine.keys.press(kKeyDown).press(kKeyEnter);
+    float choice = 1;
+    ChooseFromGraphicMenu("Menu", kItems, c.count, c.column, c.row, choice);
+    EXPECT_EQ(choice, 2) << c.column << "," << c.row;
+    int changed = 0;
+    for (const std::uint8_t p : screen.pixels()) changed += p != 7;
+    EXPECT_EQ(changed, 0) << c.column << "," << c.row << "," << c.count;
   }
 }
 

@@ -1,6 +1,8 @@
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "platform/keys.h"
 #include "platform/sdl/window.h"
 #include "platform/sdl/window_keys.h"
@@ -58,13 +60,20 @@ TEST(WindowKeys, TextInputIsTheCharactersCodePage437Code) {
   EXPECT_EQ(key_code_of_text_input(""), 0);
 }
 
-TEST(WindowScale, TheLargestWholeFactorThatFitsTheDesktop) {
-  EXPECT_EQ(window_scale(1280, 1024, 350), 2);
-  EXPECT_EQ(window_scale(1920, 1080, 350), 3);
-  EXPECT_EQ(window_scale(1920, 1080, 200), 3);
-  EXPECT_EQ(window_scale(3840, 2160, 350), 6);
-  EXPECT_EQ(window_scale(800, 600, 350), 1);
-  EXPECT_EQ(window_scale(320, 200, 350), 1);
+// The window holds the 4:3 picture, 640 x 480, at a whole factor.
+TEST(WindowScale, TheLargestWholeFactorAtWhichTheFourToThreePictureFits) {
+  const std::array<std::array<int, 3>, 7> cases = {{
+      {1280, 1024, 2},
+      {1280, 959, 1},
+      {1920, 1080, 2},
+      {2560, 1440, 3},
+      {3840, 2160, 4},
+      {800, 600, 1},
+      {320, 200, 1},
+  }};
+  for (const auto& [width, height, scale] : cases) {
+    EXPECT_EQ(window_scale(width, height), scale) << width << "x" << height;
+  }
 }
 
 }  // namespace

@@ -24,10 +24,11 @@ class TourInTmux : public ::testing::Test {
   }
 
   // The tour with its scratch folders under tmp/, no window system (the
-  // drawing viewer then ends at once), and its status kept.
+  // drawing item then says so and stays), and its status kept.
   void start(const std::string& arguments = "") {
-    const std::string script = "unset DISPLAY WAYLAND_DISPLAY; TMPDIR=\"$PWD/tmp\" \"$0\" " +
-                               arguments + "; echo $? > status; exec cat > /dev/null";
+    const std::string script =
+        "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; TMPDIR=\"$PWD/tmp\" \"$0\" " + arguments +
+        "; echo $? > status; exec cat > /dev/null";
     ASSERT_EQ(pane_.start(script, 80, 25, {KALVENT_TOUR_BINARY}).status, 0);
     ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
   }
@@ -69,7 +70,10 @@ TEST_F(TourInTmux, EachItemDoesItsThingAndEscLeadsBack) {
        "a picture",
        "Cleared."},
       {"6", "DrawTitledBox: a title band", {}, "DrawFieldSlot:"},
-      {"7", "Enter: open kalvent-draw", {"Enter"}, "kalvent-draw has ended."},
+      {"7",
+       "Enter: open kalvent-draw",
+       {"Enter"},
+       "No display: set DISPLAY, or write a picture with --png"},
       {"8", "SplitNumbers", {"memo", "Enter"}, "4: memort.txt|12|7.5|draft"},
   };
   start();

@@ -15,6 +15,13 @@ namespace kalvent::toolkit {
 // colour, the bar in colour 11. Starts on `choice` (1 when outside
 // 1..count); returns the item Enter was pressed on, or -1 for Esc, and
 // leaves the frame's rectangle black either way.
+//
+// Items that would reach below the screen's bottom (with the frame's edge)
+// are shown a page at a time, the frame as high as a page: PgDn and PgUp
+// move the bar a page on or back, the other keys move it over all items
+// and turn the page with it, and the title row ends in "page P of Q" (the
+// title cut to make room). Whatever the count and the places, the work and
+// the memory are bounded by what the screen shows.
 void ChooseFromGraphicMenu(std::string_view title, const std::vector<std::string>& items,
                            float count, float column, float row, float& choice);
 

@@ -13,17 +13,33 @@ namespace kalvent::draw {
 inline constexpr int kLineColour = 10;  // light green
 inline constexpr int kMenuColour = 15;
 
+inline constexpr const char* kUsage =
+    "usage: kalvent-draw [--png OUT.png] [--png-pixels OUT.png] DRAWING.DRW | FOLDER\n"
+    "  Shows the drawing, or a menu of the folder's .drw files, in a window.\n"
+    "  --png OUT.png         writes the picture as the 4:3 monitor showed it, 640x480\n"
+    "  --png-pixels OUT.png  writes the graphics screen itself, 640x350\n";
+
 struct Options {
   std::filesystem::path drawing;  // a file, or a folder of them
   std::optional<std::filesystem::path> png;
+  std::optional<std::filesystem::path> png_pixels;
+  bool help = false;
 };
 
-// nullopt (and a usage line on standard error) for a command line that is
-// not "kalvent-draw [--png OUT] DRAWING-OR-FOLDER".
+// nullopt (and the usage on standard error) for a command line that is not
+// "kalvent-draw [--png OUT] [--png-pixels OUT] DRAWING-OR-FOLDER" or
+// "kalvent-draw --help".
 std::optional<Options> ParseOptions(std::span<const char* const> arguments);
 
-// The folder's drawing files (".drw" in any case), sorted by name.
-std::vector<std::filesystem::path> DrawingFiles(const std::filesystem::path& folder);
+struct Drawing {
+  std::filesystem::path path;
+  std::string shown_name;  // as the DOS listing shows it (8.3, or an alias), code page 437
+  bool operator==(const Drawing&) const = default;
+};
+
+// The folder's drawing files (".drw" in any case, hidden ones left out), in
+// host name order.
+std::vector<Drawing> DrawingFiles(const std::filesystem::path& folder);
 
 // The drawing, shown on the machine's graphics screen in 640 x 350.
 void DrawFile(const std::filesystem::path& file);
@@ -31,8 +47,9 @@ void DrawFile(const std::filesystem::path& file);
 // The drawing until Esc or Enter.
 void ViewFile(const std::filesystem::path& file);
 
-// The menu of the folder's drawings; the chosen one until Esc or Enter,
-// then the menu again, until Esc in the menu.
+// The menu of the folder's drawings, a page at a time when they are more
+// than it holds; the chosen one until Esc or Enter, then the menu again,
+// until Esc in the menu.
 void BrowseFolder(const std::filesystem::path& folder);
 
 }  // namespace kalvent::draw

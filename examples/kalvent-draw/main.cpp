@@ -1,4 +1,6 @@
-// The entry: the SDL window as screen and keyboard, or no window for --png.
+// The entry: the SDL window as screen and keyboard, or no window for --png
+// and --png-pixels.
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -36,11 +38,16 @@ int main(int argc, char** argv) {
   const auto options =
       draw::ParseOptions(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
   if (!options) return platform::kExitDeclined;
+  if (options->help) {
+    std::fputs(draw::kUsage, stdout);
+    return platform::kExitNormal;
+  }
   auto& machine = platform::machine();
   try {
-    if (options->png) {
+    if (options->png || options->png_pixels) {
       draw::DrawFile(options->drawing);
-      platform::write_png_snapshot(machine.graphics(), *options->png);
+      if (options->png) platform::write_png_snapshot(machine.graphics(), *options->png);
+      if (options->png_pixels) platform::write_png_pixels(machine.graphics(), *options->png_pixels);
       return platform::kExitNormal;
     }
     machine.install(std::make_unique<platform::SleepingTimer>());
@@ -51,6 +58,8 @@ int main(int argc, char** argv) {
     } else {
       draw::ViewFile(options->drawing);
     }
+  } catch (const platform::WindowClosed&) {
+    // Closing the window ends the program, from the menu or a drawing.
   } catch (const platform::FatalError& error) {
     platform::write_fatal_report(error);
     return platform::kExitFatal;

@@ -21,7 +21,7 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 void DrawingPage(const Places& places) {
   Backdrop("Line drawing", " Enter: open kalvent-draw  Esc: back");
   Ink(kInk);
-  toolkit::PrintCentered(4, "The graphics screen (640x350, 16 colours) shows in a window.");
+  toolkit::PrintCentered(4, "The graphics screen (640x350, 16 colours) shows in a 4:3 window.");
   toolkit::PrintCentered(
       5, "kalvent-draw lists the drawings in a graphic menu (ChooseFromGraphicMenu),");
   toolkit::PrintCentered(6, "shows the chosen one with ShowVectorDrawing and its lines cut to");
@@ -35,6 +35,12 @@ void DrawingPage(const Places& places) {
     if (key != platform::kKeyEnter) continue;
     if (command.size() > kLongestCommand) {
       Status("The paths are too long for a command line here.");
+      continue;
+    }
+    // kalvent-draw would end at once with this report, which the screen
+    // given back would cover.
+    if (!platform::display_named()) {
+      Status(platform::error_name(platform::ErrorCode::kNoDisplay));
       continue;
     }
     toolkit::RunCommandKeepingScreen(command);

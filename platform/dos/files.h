@@ -169,6 +169,12 @@ class NewFile final : public ByteSink {
   enum class Staging { kUnnamed, kHidden };
   explicit NewFile(std::string_view dos_name);
   NewFile(std::string_view dos_name, Staging staging);
+  // A file named by a host path (a program's command line), taken as it
+  // stands: no DOS name mapping. Failures name the path as given.
+  struct HostPath {
+    std::string path;
+  };
+  explicit NewFile(const HostPath& target, Staging staging = Staging::kUnnamed);
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
   ~NewFile();
@@ -178,6 +184,8 @@ class NewFile final : public ByteSink {
   void commit();
 
  private:
+  // The target, once its name is a host path.
+  void open(const std::string& host_path, Staging staging);
   void open_hidden();
   // Gives the unnamed staging file a hidden name beside the target.
   void name_unnamed();

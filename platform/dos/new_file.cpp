@@ -63,7 +63,17 @@ NewFile::NewFile(std::string_view dos_name) : NewFile(dos_name, Staging::kUnname
 NewFile::NewFile(std::string_view dos_name, Staging staging)
     : name_(dos_name), writer_(-1, dos_name) {
   if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
-  const std::filesystem::path named = resolve_dos_name(dos_name);
+  open(resolve_dos_name(dos_name).string(), staging);
+}
+
+NewFile::NewFile(const HostPath& target, Staging staging)
+    : name_(target.path), writer_(-1, target.path) {
+  if (target.path.empty()) fail(ErrorCode::kBadFileName, target.path);
+  open(target.path, staging);
+}
+
+void NewFile::open(const std::string& host_path, Staging staging) {
+  const std::filesystem::path named = host_path;
   const std::filesystem::path target = through_links(named);
   target_path_ = target.string();
 
@@ -71,9 +81,9 @@ NewFile::NewFile(std::string_view dos_name, Staging staging)
   // the probe never truncates it.
   struct stat status {};
   if (::stat(target_path_.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode)) fail(ErrorCode::kPermissionDenied, dos_name);
-    if (!S_ISREG(status.st_mode)) fail(ErrorCode::kNotAFile, dos_name);
-    if (!open_retrying(target_path_, O_WRONLY | O_NOCTTY)) fail_errno(errno, dos_name);
+    if (S_ISDIR(status.st_mode)) fail(ErrorCode::kPermissionDenied, name_);
+    if (!S_ISREG(status.st_mode)) fail(ErrorCode::kNotAFile, name_);
+    if (!open_retrying(target_path_, O_WRONLY | O_NOCTTY)) fail_errno(errno, name_);
     mode_ = status.st_mode & 07777;
     replaces_existing_ = true;
     owner_ = status.st_uid;
@@ -81,10 +91,10 @@ NewFile::NewFile(std::string_view dos_name, Staging staging)
   } else if (errno == ENOENT) {
     // Written through, a link to nothing would make a file wherever it
     // points, outside the folder the user looks at.
-    if (target != named) fail(ErrorCode::kDanglingLink, dos_name);
+    if (target != named) fail(ErrorCode::kDanglingLink, name_);
     mode_ = 0666 & ~current_umask();
   } else {
-    fail_errno(errno, dos_name);
+    fail_errno(errno, name_);
   }
 
   const std::filesystem::path directory = target.parent_path();

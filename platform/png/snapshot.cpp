@@ -1,15 +1,42 @@
 #include "platform/png/snapshot.h"
 
 #include <png.h>
+#include <signal.h>
 
 #include <cstring>
+#include <string>
 
+#include "platform/dos/files.h"
 #include "platform/fatal_error.h"
+#include "platform/graphics/monitor.h"
 
 namespace kalvent::platform {
 
-void write_indexed_png(int width, int height, std::span<const std::uint8_t> pixels,
-                       const std::filesystem::path& path) {
+namespace {
+
+// Past a file-size limit the kernel ends a process that writes on, unless
+// the signal is ignored: then the write fails with EFBIG and is reported.
+// Ignored only while the picture is written, for a caller's own handler.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
+  }
+  ~FileSizeSignalIgnored() {
+    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
+  }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool restore_ = false;
+};
+
+std::string encoded_png(int width, int height, std::span<const std::uint8_t> pixels) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -18,14 +45,39 @@ void write_indexed_png(int width, int height, std::span<const std::uint8_t> pixe
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = kPalette.size();
   static_assert(sizeof(Rgb) == 3);
-  if (png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), width, kPalette.data()) ==
+  png_alloc_size_t size = 0;
+  // The first call only measures.
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), width, kPalette.data()) ==
       0) {
     png_image_free(&image);
-    fail(ErrorCode::kDeviceError, path.string());
+    fail(ErrorCode::kOutOfMemory);
   }
+  std::string bytes(size, '\0');
+  if (png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), width,
+                                kPalette.data()) == 0) {
+    png_image_free(&image);
+    fail(ErrorCode::kOutOfMemory);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+}  // namespace
+
+void write_indexed_png(int width, int height, std::span<const std::uint8_t> pixels,
+                       const std::filesystem::path& path) {
+  const FileSizeSignalIgnored signal_ignored;
+  // Refusals come before the work.
+  NewFile file(NewFile::HostPath{path.string()});
+  file.write(encoded_png(width, height, pixels));
+  file.commit();
 }
 
 void write_png_snapshot(const GraphicsScreen& screen, const std::filesystem::path& path) {
+  write_indexed_png(screen.width(), kMonitorHeight, monitor_pixels(screen), path);
+}
+
+void write_png_pixels(const GraphicsScreen& screen, const std::filesystem::path& path) {
   write_indexed_png(screen.width(), screen.height(), screen.pixels(), path);
 }
 

@@ -18,8 +18,8 @@ inline constexpr int kTextCellHeight = 16;
 // The screen's pixels as palette numbers, row by row.
 std::vector<std::uint8_t> text_screen_pixels(const TextScreen& screen, const CellFont& font);
 
-// "File not found" (fatal) when the font is missing; a write that fails is
-// a fatal "Device error" naming the file.
+// "File not found" (fatal) when the font is missing; the file is written
+// as write_indexed_png writes it, whole or not at all.
 void write_text_png(const TextScreen& screen, const std::filesystem::path& path,
                     const std::filesystem::path& font_folder = kConsoleFontFolder);
 

@@ -13,6 +13,7 @@ SdlVideoLibrary load() {
   const bool complete =
       bind_sdl_function(library, "SDL_InitSubSystem", api.InitSubSystem) &&
       bind_sdl_function(library, "SDL_QuitSubSystem", api.QuitSubSystem) &&
+      bind_sdl_function(library, "SDL_GetCurrentVideoDriver", api.GetCurrentVideoDriver) &&
       bind_sdl_function(library, "SDL_GetError", api.GetError) &&
       bind_sdl_function(library, "SDL_GetDesktopDisplayMode", api.GetDesktopDisplayMode) &&
       bind_sdl_function(library, "SDL_CreateWindow", api.CreateWindow) &&

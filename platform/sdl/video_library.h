@@ -9,6 +9,7 @@ namespace kalvent::platform {
 struct SdlVideoLibrary {
   decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
   decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+  decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver = nullptr;
   decltype(&SDL_GetError) GetError = nullptr;
   decltype(&SDL_GetDesktopDisplayMode) GetDesktopDisplayMode = nullptr;
   decltype(&SDL_CreateWindow) CreateWindow = nullptr;

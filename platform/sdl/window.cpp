@@ -1,6 +1,7 @@
 #include "platform/sdl/window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "platform/keys.h"
 #include "platform/sdl/video_library.h"
 #include "platform/sdl/window_keys.h"
+#include "platform/system_info.h"
 
 namespace kalvent::platform {
 
@@ -20,25 +22,50 @@ constexpr std::chrono::milliseconds kFrame{16};
   fail(ErrorCode::kDeviceError, why);
 }
 
-}  // namespace
-
-int window_scale(int desktop_width, int desktop_height, int rows) {
-  return std::max(1, std::min(desktop_width / kGraphicsWidth, desktop_height / rows));
+// The drivers SDL2 falls back to when it finds no window system: they show
+// nothing, and the program would wait for keys that never come.
+bool shows_nothing(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
 }
 
-SdlWindow::SdlWindow(const GraphicsScreen& screen, const std::string& title)
-    : screen_(screen), sdl_(load_sdl_video()), rows_(screen.height()) {
-  if (sdl_ == nullptr || sdl_->InitSubSystem(SDL_INIT_VIDEO) != 0) no_window(sdl_);
-  SDL_DisplayMode desktop{};
-  if (sdl_->GetDesktopDisplayMode(0, &desktop) == 0) {
-    scale_ = window_scale(desktop.w, desktop.h, rows_);
+bool named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+int window_scale(int desktop_width, int desktop_height) {
+  return std::max(1, std::min(desktop_width / kGraphicsWidth, desktop_height / kMonitorHeight));
+}
+
+SdlWindow::SdlWindow(const GraphicsScreen& screen, const std::string& title) : screen_(screen) {
+  if (!display_named()) fail(ErrorCode::kNoDisplay);
+  sdl_ = load_sdl_video();
+  if (sdl_ == nullptr) no_window(sdl_);
+  const bool driver_chosen = named("SDL_VIDEODRIVER");
+  // With an X display alone, SDL2 would also try Wayland, whose library
+  // complains on standard error when it finds none.
+  if (!driver_chosen && !named("WAYLAND_DISPLAY")) sdl_->SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // A display named but not reached is no display to show on either.
+  if (sdl_->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!driver_chosen) fail(ErrorCode::kNoDisplay);
+    no_window(sdl_);
   }
-  window_ = sdl_->CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kGraphicsWidth * scale_, rows_ * scale_, SDL_WINDOW_SHOWN);
+  const char* driver = sdl_->GetCurrentVideoDriver();
+  if (!driver_chosen && driver != nullptr && shows_nothing(driver)) {
+    sdl_->QuitSubSystem(SDL_INIT_VIDEO);
+    fail(ErrorCode::kNoDisplay);
+  }
+  SDL_DisplayMode desktop{};
+  if (sdl_->GetDesktopDisplayMode(0, &desktop) == 0) scale_ = window_scale(desktop.w, desktop.h);
+  const int width = kGraphicsWidth * scale_;
+  window_ = sdl_->CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height(), SDL_WINDOW_SHOWN);
   if (window_ != nullptr) renderer_ = sdl_->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ != nullptr) {
     texture_ = sdl_->CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                   kGraphicsWidth * scale_, rows_ * scale_);
+                                   width, height());
   }
   if (texture_ == nullptr) {
     const std::string why = sdl_->GetError();
@@ -62,16 +89,15 @@ SdlWindow::~SdlWindow() {
 
 void SdlWindow::show(bool forced) {
   if (!forced && shown_version_ == screen_.version()) return;
-  // Each pixel becomes a whole block here rather than in the renderer,
-  // whose stretching may round a block's edge differently.
+  // Each pixel becomes a whole block across and the rows are repeated here
+  // rather than in the renderer, whose stretching may round edges differently.
   const int width = kGraphicsWidth * scale_;
-  frame_.assign(static_cast<std::size_t>(width) * rows_ * scale_, kPalette[0]);
-  // A screen of fewer rows than the window was opened for fills it from the top.
-  const int rows = std::min(rows_, screen_.height());
+  const int rows = screen_.height();
+  frame_.resize(static_cast<std::size_t>(width) * height());
   const auto pixels = screen_.pixels();
-  for (int y = 0; y < rows * scale_; ++y) {
+  for (int y = 0; y < height(); ++y) {
     const std::uint8_t* source =
-        pixels.data() + static_cast<std::size_t>(y / scale_) * kGraphicsWidth;
+        pixels.data() + static_cast<std::size_t>(monitor_row(y, height(), rows)) * kGraphicsWidth;
     Rgb* row = frame_.data() + static_cast<std::size_t>(y) * width;
     for (int x = 0; x < width; ++x) row[x] = kPalette[source[x / scale_] & 15];
   }
@@ -97,19 +123,23 @@ void SdlWindow::take_events(std::chrono::milliseconds wait) {
         if (const int code = key_code_of_text_input(event.text.text)) keys_.push_back(code);
         break;
       case SDL_QUIT:
-        keys_.push_back(kKeyEsc);
+        closed_ = true;
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) show(true);
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         break;
       default:
         break;
     }
     any = sdl_->PollEvent(&event) != 0;
   }
+  // Keys pressed before the close count for nothing: the program ends.
+  if (closed_) throw WindowClosed();
 }
 
 std::string SdlWindow::read_nowait() {
+  if (closed_) throw WindowClosed();
   show();
   if (keys_.empty()) take_events(kFrame);
   if (keys_.empty()) return {};
@@ -127,6 +157,7 @@ char SdlWindow::read_char() {
 }
 
 bool SdlWindow::key_pressed() {
+  if (closed_) throw WindowClosed();
   if (std::chrono::steady_clock::now() - shown_at_ >= kFrame) show();
   if (keys_.empty()) take_events(std::chrono::milliseconds{0});
   return !keys_.empty();

@@ -1,17 +1,20 @@
-// The graphics screen in an SDL2 window, scaled by a whole factor to fit the
-// desktop, with the window's keys as the keyboard: the program installs it
-// as the machine's keyboard, so the toolkit's key waits work unchanged and
-// each wait shows the screen first.
+// The graphics screen in an SDL2 window, shown as the PC's 4:3 monitor
+// showed it (monitor.h): 640 x 480 scaled by a whole factor to fit the
+// desktop, each row the nearest screen row. The window's keys are the
+// keyboard: the program installs it as the machine's keyboard, so the
+// toolkit's key waits work unchanged and each wait shows the screen first.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/graphics_screen.h"
+#include "platform/graphics/monitor.h"
 #include "platform/graphics/palette.h"
 #include "platform/keyboard.h"
 
@@ -23,26 +26,36 @@ namespace kalvent::platform {
 
 struct SdlVideoLibrary;
 
-// The largest whole factor at which a 640 x `rows` picture fits the desktop
+// The largest whole factor at which the 640 x 480 picture fits the desktop
 // (at least 1).
-int window_scale(int desktop_width, int desktop_height, int rows);
+int window_scale(int desktop_width, int desktop_height);
+
+// What a key read throws once the window has been closed (from the window
+// manager; SDL2 may turn SIGINT and SIGTERM into the same): the program
+// ends, wherever it waited.
+class WindowClosed : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the window was closed"; }
+};
 
 class SdlWindow : public Keyboard {
  public:
-  // A fatal "Device error" when SDL2 or a display is missing.
+  // A fatal "No display" when no window system is named or SDL2 finds none
+  // (it would fall back to drawing off the screen); a fatal "Device error"
+  // when SDL2 is missing or the window cannot be made.
   SdlWindow(const GraphicsScreen& screen, const std::string& title);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   // Shows the screen when it changed, then waits up to a frame for a key.
-  // Closing the window is an Esc.
   std::string read_nowait() override;
   char read_char() override;
   // Never waits; shows the screen when a frame is due, so an animation shows.
   bool key_pressed() override;
 
   int scale() const { return scale_; }
+  int height() const { return kMonitorHeight * scale_; }
 
  private:
   void show(bool forced = false);
@@ -54,7 +67,7 @@ class SdlWindow : public Keyboard {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int scale_ = 1;
-  int rows_ = 0;
+  bool closed_ = false;
   std::optional<std::uint64_t> shown_version_;
   std::chrono::steady_clock::time_point shown_at_{};
   std::vector<Rgb> frame_;
