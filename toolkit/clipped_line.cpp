@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 #include "platform/machine.h"
@@ -8,17 +10,21 @@ namespace kalvent::toolkit {
 
 namespace {
 
+template <typename Number>
 struct Edges {
-  float xmin, xmax, ymin, ymax;
+  Number xmin, xmax, ymin, ymax;
 };
 
-// Whether any point of the segment lies in the rectangle (its edges
-// included): the segment's parameter range is narrowed edge by edge.
-bool HasVisiblePart(float x1, float y1, float x2, float y2, const Edges& edges) {
+// How far along the segment from (x1, y1) toward (x2, y2) it leaves the
+// rectangle (its edges included; 1 when it ends inside), or nothing when no
+// point of it lies in the rectangle: the parameter range is narrowed edge by
+// edge.
+std::optional<double> Leaving(double x1, double y1, double x2, double y2,
+                              const Edges<double>& edges) {
   double low = 0.0;
   double high = 1.0;
-  const double dx = double{x2} - x1;
-  const double dy = double{y2} - y1;
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
   const auto narrow = [&](double towards, double room) {
     // room >= 0 while the point at parameter 0 is on the inner side.
     if (towards == 0.0) return room >= 0.0;
@@ -30,21 +36,16 @@ bool HasVisiblePart(float x1, float y1, float x2, float y2, const Edges& edges) 
     }
     return low <= high;
   };
-  return narrow(-dx, x1 - double{edges.xmin}) && narrow(dx, double{edges.xmax} - x1) &&
-         narrow(-dy, y1 - double{edges.ymin}) && narrow(dy, double{edges.ymax} - y1);
+  if (narrow(-dx, x1 - edges.xmin) && narrow(dx, edges.xmax - x1) && narrow(-dy, y1 - edges.ymin) &&
+      narrow(dy, edges.ymax - y1)) {
+    return high;
+  }
+  return std::nullopt;
 }
 
-}  // namespace
-
-void ClippedLine(float x1, float y1, float x2, float y2) {
-  auto& screen = platform::machine().graphics();
-  const platform::PixelRect clip = screen.clip();
-  const Edges edges{static_cast<float>(clip.x1), static_cast<float>(clip.x2),
-                    static_cast<float>(clip.y1), static_cast<float>(clip.y2)};
-  // The old steps drew a stray point for some segments wholly outside and
-  // divided by zero for others; for every segment that shows, they are kept.
-  if (clip.x1 > clip.x2 || !HasVisiblePart(x1, y1, x2, y2, edges)) return;
-
+// The old steps, for a segment known to show.
+template <typename Number>
+void CutAndDraw(Number x1, Number y1, Number x2, Number y2, const Edges<Number>& edges) {
   if (x1 > x2) {
     std::swap(x1, x2);
     std::swap(y1, y2);
@@ -75,7 +76,51 @@ void ClippedLine(float x1, float y1, float x2, float y2) {
     x2 = (edges.ymax - y1) * (x2 - x1) / (y2 - y1) + x1;
     y2 = edges.ymax;
   }
-  screen.line(x1, y1, x2, y2);
+  platform::machine().graphics().line(x1, y1, x2, y2);
+}
+
+// The same cut points in double precision, each end moved from the other
+// one, so that a far end costs no precision when the other lies near.
+void CutFarAndDraw(double x1, double y1, double x2, double y2, const Edges<double>& edges) {
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  // An end inside stays exactly where it is.
+  const double forward = Leaving(x1, y1, x2, y2, edges).value_or(1);
+  const double backward = Leaving(x2, y2, x1, y1, edges).value_or(1);
+  const double from_x = backward < 1 ? x2 + backward * (x1 - x2) : x1;
+  const double from_y = backward < 1 ? y2 + backward * (y1 - y2) : y1;
+  const double to_x = forward < 1 ? x1 + forward * (x2 - x1) : x2;
+  const double to_y = forward < 1 ? y1 + forward * (y2 - y1) : y2;
+  platform::machine().graphics().line(from_x, from_y, to_x, to_y);
+}
+
+// Up to here single precision keeps a cut point within a small fraction of
+// a pixel of the exact one; past it, far ends would bend the segment.
+constexpr float kSingleReach = 0x1p16f;
+
+}  // namespace
+
+void ClippedLine(float x1, float y1, float x2, float y2) {
+  for (const float value : {x1, y1, x2, y2}) {
+    if (!std::isfinite(value)) return;
+  }
+  const platform::PixelRect clip = platform::machine().graphics().clip();
+  const Edges<double> edges{static_cast<double>(clip.x1), static_cast<double>(clip.x2),
+                            static_cast<double>(clip.y1), static_cast<double>(clip.y2)};
+  // The old steps drew a stray point for some segments wholly outside and
+  // divided by zero for others; for every segment that shows, they are kept.
+  if (clip.x1 > clip.x2 || !Leaving(x1, y1, x2, y2, edges)) return;
+  const bool single =
+      std::max({std::abs(x1), std::abs(y1), std::abs(x2), std::abs(y2)}) <= kSingleReach;
+  if (single) {
+    CutAndDraw(x1, y1, x2, y2,
+               Edges<float>{static_cast<float>(clip.x1), static_cast<float>(clip.x2),
+                            static_cast<float>(clip.y1), static_cast<float>(clip.y2)});
+  } else {
+    CutFarAndDraw(x1, y1, x2, y2, edges);
+  }
 }
 
 }  // namespace kalvent::toolkit

@@ -11,9 +11,12 @@ namespace kalvent::toolkit {
 // The old arc tangent of dy / dx, with 180 added when the segment runs to
 // the left if `pointed`. A zero difference once became 1, tilting level and
 // upright segments; they get their true direction from both differences.
-inline float DirectionDegrees(float dx, float dy, bool pointed) {
-  if (dx == 0 || dy == 0) return std::atan2(dy, dx) / kDegree;
-  float a = std::atan(dy / dx) / kDegree;
+// Single precision as of old; double where differences overflow a float.
+template <typename Number>
+Number DirectionDegrees(Number dx, Number dy, bool pointed) {
+  const Number degree = kDegree;
+  if (dx == 0 || dy == 0) return std::atan2(dy, dx) / degree;
+  Number a = std::atan(dy / dx) / degree;
   if (pointed && dx < 0) a = a + 180;
   return a;
 }

@@ -6,20 +6,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/graphics/line_raster.h"
+
 namespace kalvent::platform {
-
-namespace {
-
-// The default rounding mode takes halves to the even neighbour.
-int whole(double value) {
-  if (std::isnan(value)) return 0;
-  const double rounded = std::nearbyint(value);
-  // Far-off points still give a line whose visible part is drawn; the
-  // clamp only keeps the integer steps below from overflowing.
-  return static_cast<int>(std::clamp(rounded, -1.0e6, 1.0e6));
-}
-
-}  // namespace
 
 GraphicsScreen::GraphicsScreen(std::filesystem::path font_folder)
     : font_folder_(std::move(font_folder)) {
@@ -60,31 +49,21 @@ void GraphicsScreen::set_pixel(int x, int y, int colour) {
   ++version_;
 }
 
-void GraphicsScreen::line(double x1, double y1, double x2, double y2, int colour) {
-  const auto c = static_cast<std::uint8_t>(colour & 15);
-  int x = whole(x1);
-  int y = whole(y1);
-  const int end_x = whole(x2);
-  const int end_y = whole(y2);
-  // Bresenham along the longer axis; on a tie the minor coordinate waits.
-  const int step_x = x < end_x ? 1 : -1;
-  const int step_y = y < end_y ? 1 : -1;
-  const int dx = std::abs(end_x - x);
-  const int dy = std::abs(end_y - y);
-  const bool x_major = dx >= dy;
-  const int major = x_major ? dx : dy;
-  const int minor = x_major ? dy : dx;
-  int error = 2 * minor - major;
-  for (int i = 0; i <= major; ++i) {
-    plot(x, y, c);
-    if (error > 0) {
-      (x_major ? y : x) += x_major ? step_y : step_x;
-      error -= 2 * major;
-    }
-    error += 2 * minor;
-    (x_major ? x : y) += x_major ? step_x : step_y;
-  }
+int GraphicsScreen::line(double x1, double y1, double x2, double y2, int colour) {
+  const std::optional<LineRaster> raster = RasterOf(x1, y1, x2, y2);
+  if (!raster) return 0;
+  const int set = draw(*raster, static_cast<std::uint8_t>(colour & 15));
   ++version_;
+  return set;
+}
+
+int GraphicsScreen::draw(const LineRaster& raster, std::uint8_t colour) {
+  const std::optional<LineRaster::Span> span = raster.inside(clip_);
+  if (!span) return 0;
+  raster.walk(*span, [&](std::int64_t x, std::int64_t y) {
+    pixels_[static_cast<std::size_t>(y) * kGraphicsWidth + static_cast<std::size_t>(x)] = colour;
+  });
+  return static_cast<int>(span->last - span->first + 1);
 }
 
 void GraphicsScreen::box(int x1, int y1, int x2, int y2, int colour) {

@@ -24,12 +24,19 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
+// A point in pixels, not yet rounded.
+struct Corner {
+  double x, y;
+};
+
 // A captured rectangle of the screen, row by row.
 struct GraphicsImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
 };
+
+class LineRaster;
 
 class GraphicsScreen {
  public:
@@ -61,13 +68,21 @@ class GraphicsScreen {
   // Each primitive draws in the current colour unless given one.
   void set_pixel(int x, int y) { set_pixel(x, y, colour_); }
   void set_pixel(int x, int y, int colour);
-  // Both end points drawn; coordinates rounded halves to even.
-  void line(double x1, double y1, double x2, double y2) { line(x1, y1, x2, y2, colour_); }
-  void line(double x1, double y1, double x2, double y2, int colour);
+  // Both end points drawn; coordinates rounded halves to even. The pixels
+  // are those of the whole line, however far its ends lie, and only the part
+  // inside the clip costs anything. A coordinate that is not a number or is
+  // infinite draws nothing. Returns the pixels set.
+  int line(double x1, double y1, double x2, double y2) { return line(x1, y1, x2, y2, colour_); }
+  int line(double x1, double y1, double x2, double y2, int colour);
   void box(int x1, int y1, int x2, int y2) { box(x1, y1, x2, y2, colour_); }
   void box(int x1, int y1, int x2, int y2, int colour);
   void filled_box(int x1, int y1, int x2, int y2) { filled_box(x1, y1, x2, y2, colour_); }
   void filled_box(int x1, int y1, int x2, int y2, int colour);
+  // The lines from each corner to the next and from the last back to the
+  // first, and every pixel they enclose (the path of their pixels winds
+  // around it): a filled outline that paints nothing outside itself,
+  // whatever the screen holds. Nothing when a coordinate is not finite.
+  void filled_polygon(std::span<const Corner> corners, int colour);
   // Paints the 4-connected area around (x, y) that holds no pixel of
   // `border`, inside the clip. Nothing when the start is a border pixel.
   void flood_fill(int x, int y, int colour, int border);
@@ -88,6 +103,8 @@ class GraphicsScreen {
   void plot(int x, int y, std::uint8_t colour) {
     if (visible(x, y)) pixels_[static_cast<std::size_t>(y) * kGraphicsWidth + x] = colour;
   }
+  // The raster's pixels inside the clip; returns how many.
+  int draw(const LineRaster& raster, std::uint8_t colour);
   const CellFont& font();
 
   std::filesystem::path font_folder_;

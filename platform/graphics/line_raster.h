@@ -1,0 +1,211 @@
+// The pixels of a line between two whole-number points, as the Bresenham
+// loop sets them step by step, with any step reached in closed form: a line
+// of any length costs only its steps inside a rectangle. Private to the
+// graphics screen.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "platform/graphics/graphics_screen.h"
+
+namespace kalvent::platform {
+
+__extension__ typedef __int128 Wide;
+
+// Ends this far from the origin are drawn exactly: the closed forms below
+// then stay inside 128 bits and the loop's error term inside 64.
+inline constexpr double kExactReach = 0x1p52;
+
+// Where a line or polygon reaching past kExactReach is cut before it is
+// rounded: so far out that rounding the cut ends moves the part on the
+// screen by no measurable amount, and the cut edges never show.
+inline constexpr double kCutReach = 0x1p51;
+
+inline Wide FloorDivide(Wide a, Wide b) {  // b > 0
+  const Wide q = a / b;
+  return q * b > a ? q - 1 : q;
+}
+
+inline Wide CeilDivide(Wide a, Wide b) { return -FloorDivide(-a, b); }
+
+class LineRaster {
+ public:
+  // Steps `first` to `last` (from 0, inclusive).
+  struct Span {
+    std::int64_t first, last;
+  };
+
+  // Both ends within kExactReach.
+  LineRaster(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
+      : x1_(x1), y1_(y1), x2_(x2), y2_(y2) {
+    // Along the longer axis; on a tie the minor coordinate waits.
+    const std::int64_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
+    const std::int64_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    x_major_ = dx >= dy;
+    major_ = x_major_ ? dx : dy;
+    minor_ = x_major_ ? dy : dx;
+    step_x_ = x1 < x2 ? 1 : -1;
+    step_y_ = y1 < y2 ? 1 : -1;
+  }
+
+  std::int64_t y1() const { return y1_; }
+  std::int64_t y2() const { return y2_; }
+
+  // The steps whose pixels lie in the rectangle: one run, as both
+  // coordinates move one way only.
+  std::optional<Span> inside(const PixelRect& rect) const {
+    if (rect.x1 > rect.x2 || rect.y1 > rect.y2) return std::nullopt;
+    const auto [a_low, a_high] = offsets(x_major_ ? rect.x1 : rect.y1, x_major_ ? rect.x2 : rect.y2,
+                                         x_major_ ? x1_ : y1_, x_major_ ? step_x_ : step_y_);
+    const auto [k_low, k_high] = offsets(x_major_ ? rect.y1 : rect.x1, x_major_ ? rect.y2 : rect.x2,
+                                         x_major_ ? y1_ : x1_, x_major_ ? step_y_ : step_x_);
+    Wide first = std::max<Wide>(a_low, 0);
+    Wide last = std::min<Wide>(a_high, major_);
+    if (minor_ == 0) {
+      if (k_low > 0 || k_high < 0) return std::nullopt;
+    } else {
+      first = std::max(first, first_at_least(k_low));
+      last = std::min(last, last_at_most(k_high));
+    }
+    if (first > last) return std::nullopt;
+    return Span{static_cast<std::int64_t>(first), static_cast<std::int64_t>(last)};
+  }
+
+  // plot(x, y) for every step of the span, in order.
+  template <typename Plot>
+  void walk(Span span, Plot&& plot) const {
+    const Wide k = minor_steps(span.first);
+    std::int64_t error = static_cast<std::int64_t>(2 * Wide{minor_} * (span.first + 1) - major_ -
+                                                   2 * Wide{major_} * k);
+    std::int64_t a = (x_major_ ? x1_ : y1_) + (x_major_ ? step_x_ : step_y_) * span.first;
+    std::int64_t b =
+        (x_major_ ? y1_ : x1_) + (x_major_ ? step_y_ : step_x_) * static_cast<std::int64_t>(k);
+    const int step_a = x_major_ ? step_x_ : step_y_;
+    const int step_b = x_major_ ? step_y_ : step_x_;
+    for (std::int64_t i = span.first; i <= span.last; ++i) {
+      if (x_major_) {
+        plot(a, b);
+      } else {
+        plot(b, a);
+      }
+      if (error > 0) {
+        b += step_b;
+        error -= 2 * major_;
+      }
+      error += 2 * minor_;
+      a += step_a;
+    }
+  }
+
+  // Where the line passes between `row` and the next row down, for a row
+  // from the upper end's to the one above the lower end's: the x of the last
+  // pixel in `row` when it runs down, of the first when it runs up, which is
+  // where its path of pixel centres crosses just below the row's centre.
+  std::int64_t crossing(std::int64_t row) const {
+    const bool down = y2_ > y1_;
+    const std::int64_t rows = down ? row - y1_ : y1_ - row;
+    if (!x_major_) return x1_ + step_x_ * static_cast<std::int64_t>(minor_steps(rows));
+    const Wide step = down ? last_at_most(rows) : first_at_least(rows);
+    return x1_ + step_x_ * static_cast<std::int64_t>(step);
+  }
+
+ private:
+  // The run of step counts that keeps a coordinate moving by `step` from
+  // `start` inside [low, high].
+  static std::pair<Wide, Wide> offsets(Wide low, Wide high, Wide start, int step) {
+    if (step > 0) return {low - start, high - start};
+    return {start - high, start - low};
+  }
+
+  // Minor steps taken before step i: the minor offset rounded halves down.
+  Wide minor_steps(Wide i) const {
+    if (major_ == 0) return 0;
+    return FloorDivide(2 * Wide{minor_} * i + major_ - 1, 2 * Wide{major_});
+  }
+  // The first step with at least k minor steps, and the last with at most k.
+  Wide first_at_least(Wide k) const {
+    return CeilDivide(2 * Wide{major_} * k - major_ + 1, 2 * Wide{minor_});
+  }
+  Wide last_at_most(Wide k) const {
+    return FloorDivide(2 * Wide{major_} * k + major_, 2 * Wide{minor_});
+  }
+
+  std::int64_t x1_, y1_, x2_, y2_;
+  bool x_major_;
+  std::int64_t major_, minor_;
+  int step_x_, step_y_;
+};
+
+// A coordinate as the line drawing rounds it: halves to the even neighbour.
+inline double Rounded(double value) { return std::nearbyint(value); }
+
+inline bool WithinExactReach(double rounded) { return std::abs(rounded) <= kExactReach; }
+
+// How far along the segment from (x1, y1) toward (x2, y2) it leaves the
+// rectangle (1 when it ends inside), or nothing when no part is inside.
+inline std::optional<double> Leaving(double x1, double y1, double x2, double y2, double left,
+                                     double top, double right, double bottom) {
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  double low = 0;
+  double high = 1;
+  const auto narrow = [&](double towards, double room) {
+    if (towards == 0) return room >= 0;
+    const double t = room / towards;
+    if (towards < 0) {
+      low = std::max(low, t);
+    } else {
+      high = std::min(high, t);
+    }
+    return low <= high;
+  };
+  if (narrow(-dx, x1 - left) && narrow(dx, right - x1) && narrow(-dy, y1 - top) &&
+      narrow(dy, bottom - y1)) {
+    return high;
+  }
+  return std::nullopt;
+}
+
+// The segment cut to the rectangle in double precision, or false when no
+// part of it is inside. Each end is moved from the other one, so a far end
+// costs no precision when the other lies near.
+inline bool CutSegment(double& x1, double& y1, double& x2, double& y2, double left, double top,
+                       double right, double bottom) {
+  const std::optional<double> forward = Leaving(x1, y1, x2, y2, left, top, right, bottom);
+  const std::optional<double> backward = Leaving(x2, y2, x1, y1, left, top, right, bottom);
+  if (!forward || !backward) return false;
+  const double from_x1 = x1;
+  const double from_y1 = y1;
+  if (*backward < 1) {
+    x1 = x2 + *backward * (x1 - x2);
+    y1 = y2 + *backward * (y1 - y2);
+  }
+  if (*forward < 1) {
+    x2 = from_x1 + *forward * (x2 - from_x1);
+    y2 = from_y1 + *forward * (y2 - from_y1);
+  }
+  return true;
+}
+
+// The raster of the line between the points after rounding, or nothing for
+// a coordinate that is not a number or infinite. A line reaching past
+// kExactReach is first cut to kCutReach, in double precision.
+inline std::optional<LineRaster> RasterOf(double x1, double y1, double x2, double y2) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
+    return std::nullopt;
+  }
+  if (!WithinExactReach(Rounded(x1)) || !WithinExactReach(Rounded(y1)) ||
+      !WithinExactReach(Rounded(x2)) || !WithinExactReach(Rounded(y2))) {
+    if (!CutSegment(x1, y1, x2, y2, -kCutReach, -kCutReach, kCutReach, kCutReach)) {
+      return std::nullopt;
+    }
+  }
+  return LineRaster(static_cast<std::int64_t>(Rounded(x1)), static_cast<std::int64_t>(Rounded(y1)),
+                    static_cast<std::int64_t>(Rounded(x2)), static_cast<std::int64_t>(Rounded(y2)));
+}
+
+}  // namespace kalvent::platform
