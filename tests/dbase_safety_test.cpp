@@ -176,6 +176,41 @@ TEST_F(DbaseSafety, AWritePastTheFilesRecordsIsABadRecordNumber) {
   EXPECT_EQ(fs::file_size("LIAR.DBF"), bytes.size() + 4);
 }
 
+// Appends, with and without the caller's lock, to tables that do not hold
+// what their header says: a header too short for itself, a file that ends
+// inside its header. Refused, nothing written.
+TEST_F(DbaseSafety, AnAppendNeverLandsInsideTheHeaderOrPastTheFile) {
+  std::string no_room(12, '\0');
+  no_room[0] = 0x03;
+  no_room[8] = 10;  // header length 10, record length 1: no fields
+  no_room[10] = 1;
+  // A header of 328 bytes (room for a block after the 0x0D) cut at 100.
+  std::string cut =
+      table_bytes({.fields = {{"A", 'C', 3}}, .end_mark = false, .header_length = 328});
+  cut.resize(100, '\0');
+  const std::vector<std::pair<std::string, ErrorCode>> cases = {
+      {no_room, ErrorCode::kLayoutNotUnderstood}, {cut, ErrorCode::kBadRecordNumber}};
+  for (const auto& [bytes, refusal] : cases) {
+    for (const bool locked : {false, true}) {
+      SCOPED_TRACE(locked ? "locked" : "unlocked");
+      write_file("T.DBF", bytes);
+      {
+        ByteFile file("T.DBF");
+        TableHeaders headers;
+        TableDescriptors descriptors;
+        LoadTableLayout(file, 1, headers, descriptors);
+        if (locked) LockTable(file);
+        EXPECT_EQ(fatal_error_of([&] {
+                    AppendRecord(file, 1, headers, descriptors, {"", "abc"});
+                  }).code(),
+                  refusal);
+        if (locked) UnlockTable(file);
+      }
+      EXPECT_EQ(read_file("T.DBF"), bytes);
+    }
+  }
+}
+
 // Handle A sees what handle B wrote after A's last call.
 TEST_F(DbaseSafety, AHandleSeesWhatAnotherWrote) {
   CreateTable("T.DBF", {{}, descriptor("NAME", 'C', 10), descriptor("QTY", 'N', 5)});

@@ -129,16 +129,13 @@ std::int64_t WholeRecords(platform::ByteFile& file, const TableHeader& header) {
 
 void RequireWholeRecords(platform::ByteFile& file, const TableAccess& access,
                          const TableHeader& header, std::int64_t count) {
-  // Under the caller's lock the length is known without asking the file.
-  if (!access.own_lock()) {
-    if (WholeRecords(file, header) < count) FailRecordNumber(file.name());
-    return;
-  }
   const std::int64_t last_byte =
       std::int64_t{header.header_length} + count * std::int64_t{header.record_length};
-  if (last_byte < 1 || ReadBytes(file, access, last_byte, 1).empty()) {
-    FailRecordNumber(file.name());
-  }
+  if (last_byte < 1) FailRecordNumber(file.name());
+  // Under the caller's lock the length is known without asking the file.
+  const bool whole = access.own_lock() ? !ReadBytes(file, access, last_byte, 1).empty()
+                                       : file.length() >= last_byte;
+  if (!whole) FailRecordNumber(file.name());
 }
 
 void RequireRecordInFile(double record, platform::ByteFile& file, const TableHeader& header) {

@@ -74,7 +74,10 @@ struct TableLayout {
   // Fields that fill the record exactly, in 32-byte descriptors: writing one
   // record cannot reach into another.
   bool writable() const {
-    return !HasLongDescriptors(header) && header.header_length > 0 && header.record_length > 0 &&
+    // The header must hold its 32 bytes, the descriptors and the 0x0D, or
+    // a record would land inside it.
+    return !HasLongDescriptors(header) && header.header_length >= 32 * (field_count + 1) + 1 &&
+           header.record_length > 0 &&
            fields_length() + 1 == static_cast<std::size_t>(header.record_length);
   }
 };
