@@ -1,40 +1,152 @@
-// The table routines over a given table, for bench/dbase_bench.sh:
-//   dbase_bench find FILE FIELD TEXT   FindRecord from record 1
-//   dbase_bench read FILE              ReadRecord of every record
+// The table routines over a given table, for bench/dbase_bench.sh and
+// bench/dbase_append_bench.sh:
+//   dbase_bench find FILE FIELD TEXT      FindRecord from record 1
+//   dbase_bench read FILE                 ReadRecord of every record
+//   dbase_bench append FILE COUNT         a new table, then COUNT appends
+//   dbase_bench append-locked FILE COUNT  the same appends under one LockTable
+//   dbase_bench texts COUNT               only the program's texts of those records
+// The appended records are those of bench/make_table.py, byte for byte.
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/files.h"
 #include "platform/fatal_error.h"
 #include "toolkit/dbase_table.h"
+#include "toolkit/table.h"
 
 namespace {
 
 using kalvent::platform::ByteFile;
 namespace toolkit = kalvent::toolkit;
 
+toolkit::FieldDescriptor Field(std::string_view name, char type, std::uint8_t length,
+                               std::uint8_t decimals = 0) {
+  toolkit::FieldDescriptor field{};
+  name.copy(field.name, sizeof field.name - 1);
+  field.type = type;
+  field.length = length;
+  field.decimals = decimals;
+  return field;
+}
+
+constexpr std::array<std::string_view, 8> kCities = {"Oslo",  "Lima",  "Quito", "Accra",
+                                                     "Hanoi", "Perth", "Turku", "Cork"};
+
+// A field's text built in place and then copied once, as a program that
+// makes many records would.
+class Text {
+ public:
+  Text() = default;
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  Text& put(std::string_view text) {
+    end_ = std::copy(text.begin(), text.end(), end_);
+    return *this;
+  }
+  // The digits of a number, zeros before them up to the width.
+  Text& put(int number, int width) {
+    char* const start = end_;
+    end_ = std::to_chars(end_, bytes_.data() + bytes_.size(), number).ptr;
+    const auto length = static_cast<int>(end_ - start);
+    if (length < width) {
+      std::copy_backward(start, end_, end_ + (width - length));
+      std::fill(start, start + (width - length), '0');
+      end_ += width - length;
+    }
+    return *this;
+  }
+  void into(std::string& value) const {
+    value.assign(bytes_.data(), static_cast<std::size_t>(end_ - bytes_.data()));
+  }
+
+ private:
+  std::array<char, 40> bytes_;
+  char* end_ = bytes_.data();
+};
+
+// Record i of count as a program hands it over: the texts unpadded, the
+// numbers as texts with their field's decimals.
+void FillRecord(std::int32_t i, std::int32_t count, std::vector<std::string>& values) {
+  if (i == count) {
+    Text().put("LAST-RECORD-0xQ").into(values[1]);
+  } else {
+    Text().put("Customer ").put(i, 7).into(values[1]);
+  }
+  Text().put(kCities[static_cast<std::size_t>(i) % kCities.size()]).into(values[2]);
+  Text().put("C").put(i % 9973, 5).into(values[3]);
+  Text().put(i % 1000, 1).into(values[4]);
+  // The price in cents, as money is kept.
+  const int cents = i % 100000;
+  Text().put(cents / 100, 1).put(".").put(cents % 100, 2).into(values[5]);
+}
+
+void Append(const char* name, std::int32_t count, bool locked) {
+  auto table = toolkit::Table::Create(name, {{},
+                                             Field("NAME", 'C', 30),
+                                             Field("CITY", 'C', 20),
+                                             Field("CODE", 'C', 10),
+                                             Field("QTY", 'N', 8),
+                                             Field("PRICE", 'N', 11, 2)});
+  std::vector<std::string> values(6);
+  if (locked) table.lock();
+  for (std::int32_t i = 1; i <= count; ++i) {
+    FillRecord(i, count, values);
+    table.append(values);
+  }
+  if (locked) table.unlock();
+  const std::int32_t appended = table.count();
+  table.close();
+  std::printf("%d records appended\n", appended);
+}
+
+// What the program spends on its texts, without a table.
+void Texts(std::int32_t count) {
+  std::vector<std::string> values(6);
+  std::size_t bytes = 0;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    FillRecord(i, count, values);
+    for (const std::string& value : values) bytes += value.size();
+  }
+  std::printf("%d records, %zu text bytes\n", count, bytes);
+}
+
 int run(int argc, char** argv) {
   const std::string_view mode = argc > 2 ? argv[1] : "";
-  if (!(mode == "read" && argc == 3) && !(mode == "find" && argc == 5)) {
-    std::fputs("usage: dbase_bench find FILE FIELD TEXT | dbase_bench read FILE\n", stderr);
-    return 2;
-  }
-  ByteFile file(argv[2], ByteFile::Access::kReadOnly);
-  toolkit::TableHeaders headers;
-  toolkit::TableDescriptors descriptors;
-  toolkit::LoadTableLayout(file, 1, headers, descriptors);
-  if (mode == "find") {
-    const auto field = static_cast<std::int16_t>(std::stoi(argv[3]));
-    std::printf("%.0f\n", toolkit::FindRecord(file, 1, argv[4], field, headers, descriptors, 1));
+  if (mode == "texts" && argc == 3) {
+    Texts(std::stoi(argv[2]));
     return 0;
   }
+  const bool append = (mode == "append" || mode == "append-locked") && argc == 4;
+  if (!(mode == "read" && argc == 3) && !(mode == "find" && argc == 5) && !append) {
+    std::fputs(
+        "usage: dbase_bench find FILE FIELD TEXT | dbase_bench read FILE\n"
+        "       dbase_bench append FILE COUNT | dbase_bench append-locked FILE COUNT\n"
+        "       dbase_bench texts COUNT\n",
+        stderr);
+    return 2;
+  }
+  if (append) {
+    Append(argv[2], std::stoi(argv[3]), mode == "append-locked");
+    return 0;
+  }
+  toolkit::Table table(argv[2], ByteFile::Access::kReadOnly);
+  if (mode == "find") {
+    std::printf("%d\n", table.find(argv[4], std::stoi(argv[3])));
+    return 0;
+  }
+  // ReadRecord itself, into values that keep their capacity: Table::read
+  // hands back new texts for every record.
+  const toolkit::TableHeaders headers{{}, table.header()};
+  const toolkit::TableDescriptors descriptors{{}, table.fields()};
   std::vector<std::string> values;
   std::size_t bytes = 0;
-  const std::int32_t count = headers[1].record_count;
+  const std::int32_t count = table.count();
   for (std::int32_t record = 1; record <= count; ++record) {
-    toolkit::ReadRecord(static_cast<float>(record), file, 1, headers, descriptors, values);
+    toolkit::ReadRecord(static_cast<float>(record), table.file(), 1, headers, descriptors, values);
     for (const std::string& value : values) bytes += value.size();
   }
   std::printf("%d records, %zu field bytes\n", count, bytes);

@@ -40,11 +40,15 @@ seed() {
       printf -- '- 1 234.5678901234567890' >"$corpus/blanks-in-digits"
       printf '    12.50E+03' >"$corpus/field-text" ;;
     dbase_fuzz)
-      # Eight calls of twelve bytes each, then the table.
+      # Eight calls of twelve bytes each, then the table: writes and searches;
+      # records read and written back, read, and an append.
       for f in "$fixtures"/dbf/*.[dD][bB][fF]; do
         { printf '\x08'; printf '\x01\x04\x05\x00\x01hello\x00\x00\x03\x00\x02'; \
           printf '\x03\x04\x00\x01\x02 \x00\x02\x04\x01\x00\x00\x00\x00\x00\x00'; \
           head -c 60 /dev/zero; cat "$f"; } >"$corpus/$(basename "$f")"
+        { printf '\x08'; printf '\x06\x04\x02\x06\x04\x07\x00\x04\x01\x06\x04\x00'; \
+          printf '\x05\x04\x00\x05Smith'; head -c 75 /dev/zero; cat "$f"; } \
+          >"$corpus/$(basename "$f").append"
       done ;;
     screen_image_fuzz)
       printf '\x00\x10\x10\x04\x02\x00\x01\x41\x07\x42\x70' >"$corpus/paste"

@@ -41,7 +41,7 @@ class LineRaster {
 
   // Both ends within kExactReach.
   LineRaster(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
-      : x1_(x1), y1_(y1), x2_(x2), y2_(y2) {
+      : x1_(x1), y1_(y1), y2_(y2) {
     // Along the longer axis; on a tie the minor coordinate waits.
     const std::int64_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
     const std::int64_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
@@ -134,7 +134,7 @@ class LineRaster {
     return FloorDivide(2 * Wide{major_} * k + major_, 2 * Wide{minor_});
   }
 
-  std::int64_t x1_, y1_, x2_, y2_;
+  std::int64_t x1_, y1_, y2_;
   bool x_major_;
   std::int64_t major_, minor_;
   int step_x_, step_y_;
