@@ -41,7 +41,8 @@ struct Layout {
   std::int64_t count = 0;
   std::vector<toolkit::FieldDescriptor> fields;  // from index 1
   std::int64_t field_bytes = 0;
-  // Fields that fill the record, in 32-byte descriptors: what may be written.
+  // Fields that fill the record, in 32-byte descriptors, under a header with
+  // room for them and the 0x0D: what may be written.
   bool writable = false;
 
   explicit Layout(const Table& table) {
@@ -51,8 +52,9 @@ struct Layout {
     count = header.record_count;
     fields = table.fields();
     for (std::size_t i = 1; i < fields.size(); ++i) field_bytes += fields[i].length;
-    writable = (header.version & 0x07) != 4 && header_length > 0 && record_length > 0 &&
-               field_bytes + 1 == record_length;
+    const auto descriptors = static_cast<std::int64_t>(fields.size());
+    writable = (header.version & 0x07) != 4 && header_length >= 32 * descriptors + 1 &&
+               record_length > 0 && field_bytes + 1 == record_length;
   }
   // Offset from 0 of record r's first field byte.
   std::int64_t first_byte(std::int64_t record) const {
