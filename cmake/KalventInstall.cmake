@@ -36,11 +36,29 @@ install(TARGETS kalvent_platform_shared kalvent_toolkit_shared EXPORT kalvent-ta
                 NAMELINK_COMPONENT development)
 install(TARGETS kalvent_platform kalvent_toolkit EXPORT kalvent-targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+# A stripping install (cmake --install --strip, and CPack for the packages)
+# strips programs and shared libraries only; the static libraries lose their
+# debug information here, as Debian's own -dev packages ship them.
+if(CMAKE_STRIP)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(library $<TARGET_FILE_NAME:kalvent_platform> $<TARGET_FILE_NAME:kalvent_toolkit>)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --enable-deterministic-archives
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/\${library}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()" COMPONENT development)
+endif()
 
 # The drawings that kalvent-draw and the tour show.
 set(KALVENT_DRAWINGS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/kalvent/drawings)
 install(DIRECTORY examples/drawings/ DESTINATION ${KALVENT_DRAWINGS_INSTALL_DIR}
         FILES_MATCHING PATTERN "*.drw")
+
+# The toolkit's pages and their pictures, where Debian keeps a package's
+# documentation.
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvent-dev
+        COMPONENT development)
 
 set(kalvent_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/kalvent)
 install(EXPORT kalvent-targets NAMESPACE kalvent:: DESTINATION ${kalvent_cmake_dir}

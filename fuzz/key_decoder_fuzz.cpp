@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_bytes.h"
@@ -16,16 +17,21 @@ using namespace kalvent;
 using platform::KeyDecoder;
 
 bool InTable(int key) {
+  using platform::Held;
   constexpr int kExtended[] = {
-      256 + 15,  // Shift-Tab
-      platform::kKeyHome, platform::kKeyUp,    platform::kKeyPgUp,
-      platform::kKeyLeft, platform::kKeyRight, platform::kKeyEnd,
-      platform::kKeyDown, platform::kKeyPgDn,  platform::kKeyIns,
-      platform::kKeyDel,  platform::kKeyF11,   platform::kKeyF12,
+      platform::kKeyShiftTab, platform::kKeyHome,  platform::kKeyUp,  platform::kKeyPgUp,
+      platform::kKeyLeft,     platform::kKeyRight, platform::kKeyEnd, platform::kKeyDown,
+      platform::kKeyPgDn,     platform::kKeyIns,   platform::kKeyDel,
   };
   if (key >= 1 && key <= 255) return true;
-  if (key >= platform::kKeyF1 && key <= platform::kKeyF10) return true;
-  return std::ranges::find(kExtended, key) != std::end(kExtended);
+  if (std::ranges::find(kExtended, key) != std::end(kExtended)) return true;
+  for (int n = 1; n <= 12; ++n) {
+    for (const Held held : {Held::kNone, Held::kShift, Held::kCtrl, Held::kAlt})
+      if (key == platform::function_key(n, held)) return true;
+  }
+  for (const char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
+    if (key == platform::alt_key(c)) return true;
+  return false;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/file_descriptor.h"
 
@@ -50,6 +52,9 @@ std::string_view error_name(ErrorCode code) {
       return "Table layout not understood";
     case ErrorCode::kNoDisplay:
       return "No display: set DISPLAY, or write a picture with --png";
+    case ErrorCode::kNoKeyboard:
+      return "No keyboard installed: create a platform::TerminalMachine first (tests: "
+             "platform::install_headless())";
   }
   return "Unknown error";
 }
@@ -99,8 +104,19 @@ void fail_errno(int error_number, std::string_view file_name) {
   fail(error_from_errno(error_number), file_name);
 }
 
+std::string program_name() {
+  // glibc's last part of argv[0]; empty only when the program was started
+  // without one, and then the file it runs from names it.
+  std::string name = program_invocation_short_name;
+  if (name.empty()) {
+    std::error_code error;
+    name = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+  }
+  return name;
+}
+
 void write_fatal_report(const FatalError& error) {
-  const std::string line = std::string("kalvent: ") + error.what() + "\n";
+  const std::string line = program_name() + ": " + error.what() + "\n";
   // Nothing is left to tell a failure to.
   write_all(STDERR_FILENO, line);
 }

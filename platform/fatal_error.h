@@ -31,6 +31,7 @@ enum class ErrorCode {
   kOverflow,              // a number too wide for where it must go
   kLayoutNotUnderstood,   // a table whose fields do not fill its records as dBASE III lays them
   kNoDisplay,             // no window system to open the graphics screen's window on
+  kNoKeyboard,            // a key read before the program installed a machine
 };
 
 std::string_view error_name(ErrorCode code);
@@ -54,7 +55,11 @@ class FatalError : public std::exception {
 [[noreturn]] void fail(ErrorCode code, std::string_view file_name = {});
 [[noreturn]] void fail_errno(int error_number, std::string_view file_name = {});
 
-// The report line, "kalvent: <error>\n", written to standard error.
+// The name the program was started under, without its folder: "kalvent",
+// "kalvent-draw", or a program of one's own built on the toolkit.
+std::string program_name();
+
+// The report line, "<program>: <error>\n", written to standard error.
 void write_fatal_report(const FatalError& error);
 
 inline constexpr int kExitNormal = 0;

@@ -1,5 +1,7 @@
 #include "platform/headless.h"
 
+#include <memory>
+
 #include "platform/keys.h"
 #include "platform/machine.h"
 
@@ -50,8 +52,10 @@ bool ScriptedKeyboard::key_pressed() {
 
 HeadlessMachine install_headless() {
   Machine& m = machine();
-  // A reset machine has exactly these backends.
+  // A reset machine has exactly these backends but the keyboard, which is
+  // the keyboard of no machine there.
   m.reset();
+  m.install(std::make_unique<ScriptedKeyboard>());
   return {m.screen(),
           dynamic_cast<ScriptedKeyboard&>(m.keyboard()),
           dynamic_cast<RecordingSpeaker&>(m.speaker()),

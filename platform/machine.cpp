@@ -3,9 +3,22 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/fatal_error.h"
 #include "platform/headless.h"
 
 namespace kalvent::platform {
+
+namespace {
+
+class NoKeyboard : public Keyboard {
+ public:
+  std::string read_nowait() override { fail(ErrorCode::kNoKeyboard); }
+  char read_char() override { fail(ErrorCode::kNoKeyboard); }
+};
+
+}  // namespace
+
+std::unique_ptr<Keyboard> no_keyboard() { return std::make_unique<NoKeyboard>(); }
 
 Machine::Machine() { reset(); }
 
@@ -38,7 +51,7 @@ std::unique_ptr<Timer> Machine::install(std::unique_ptr<Timer> timer) {
 void Machine::reset() {
   screen_ = TextScreen();
   display_ = std::make_unique<NullDisplay>();
-  keyboard_ = std::make_unique<ScriptedKeyboard>();
+  keyboard_ = no_keyboard();
   speaker_ = std::make_unique<RecordingSpeaker>();
   graphics_ = GraphicsScreen();
   timer_ = std::make_unique<RecordingTimer>();

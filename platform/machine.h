@@ -43,7 +43,8 @@ class Machine {
   std::unique_ptr<Keyboard> install(std::unique_ptr<Keyboard> keyboard);
   std::unique_ptr<Speaker> install(std::unique_ptr<Speaker> speaker);
   std::unique_ptr<Timer> install(std::unique_ptr<Timer> timer);
-  // Back to fresh screens and the do-nothing backends.
+  // Back to fresh screens and the do-nothing backends, the keyboard of no
+  // machine among them.
   void reset();
 
  private:
@@ -61,5 +62,10 @@ class Machine {
 };
 
 Machine& machine();
+
+// The keyboard of a machine that nothing was installed on: a program that
+// reads a key from it forgot its TerminalMachine, which the fatal error
+// (kNoKeyboard) says. No key ever waits on it.
+std::unique_ptr<Keyboard> no_keyboard();
 
 }  // namespace kalvent::platform

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,7 +28,8 @@ constexpr const char* kUsage =
 // "kalvent: cleaned 2 link tags and 1 heading tags", after "FILE: " when given.
 void write_counts(const std::string& file, const TagCounts& counts) {
   const std::string prefix = file.empty() ? std::string() : file + ": ";
-  std::fprintf(stderr, "kalvent: %scleaned %lld link tags and %lld heading tags\n", prefix.c_str(),
+  std::fprintf(stderr, "%s: %scleaned %lld link tags and %lld heading tags\n",
+               platform::program_name().c_str(), prefix.c_str(),
                static_cast<long long>(counts.link_tags),
                static_cast<long long>(counts.heading_tags));
 }
@@ -55,8 +57,15 @@ struct CommandLine {
   std::vector<std::string_view> files;
 };
 
+// What the command line asks for, or else the option it names that is none
+// of ours (empty when it is wrong in another way).
+struct ParsedLine {
+  std::optional<CommandLine> line;
+  std::string_view unknown_option;
+};
+
 // Options first ("--" ends them), then the files.
-std::optional<CommandLine> parse(std::span<const char* const> arguments) {
+ParsedLine parse(std::span<const char* const> arguments) {
   CommandLine line;
   std::size_t i = 1;
   for (; i < arguments.size(); ++i) {
@@ -69,16 +78,19 @@ std::optional<CommandLine> parse(std::span<const char* const> arguments) {
       line.quiet = true;
     } else if (argument == "--in-place") {
       line.in_place = true;
+    } else if (argument == "--help" || argument == "--version") {
+      // Ours, but only on their own.
+      return {};
     } else if (argument.starts_with("--")) {
-      return std::nullopt;
+      return {std::nullopt, argument};
     } else {
       break;
     }
   }
   for (; i < arguments.size(); ++i) line.files.emplace_back(arguments[i]);
   const bool fits = line.in_place ? !line.files.empty() : line.files.size() == 2;
-  if (!fits) return std::nullopt;
-  return line;
+  if (!fits) return {};
+  return {line, {}};
 }
 
 // Each file where it lies, replaced whole only when it is complete; a
@@ -116,15 +128,20 @@ int RunProgram(std::span<const char* const> arguments, const std::function<int()
     return platform::kExitNormal;
   }
   if (count == 1) return reporting_failures(run_dialogue);
-  const std::optional<CommandLine> line = parse(arguments);
-  if (!line) {
+  const ParsedLine parsed = parse(arguments);
+  if (!parsed.line) {
+    if (!parsed.unknown_option.empty()) {
+      std::fprintf(stderr, "%s: unknown option '%.*s'\n", platform::program_name().c_str(),
+                   static_cast<int>(parsed.unknown_option.size()), parsed.unknown_option.data());
+    }
     std::fputs(kUsage, stderr);
     return platform::kExitFatal;
   }
-  if (line->in_place) return CleanInPlace(*line);
+  const CommandLine& line = *parsed.line;
+  if (line.in_place) return CleanInPlace(line);
   return reporting_failures([&] {
-    const TagCounts counts = StripTagAttributesForBatch(line->files[0], line->files[1]);
-    if (!line->quiet) write_counts({}, counts);
+    const TagCounts counts = StripTagAttributesForBatch(line.files[0], line.files[1]);
+    if (!line.quiet) write_counts({}, counts);
     return platform::kExitNormal;
   });
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian packages as a user meets them (run as root, on a machine that
 # may be changed: CI's): builds them with CPack, installs them with apt-get,
-# checks `kalvent --version`, `man kalvent`, the tour and the outside
-# program built against /usr with find_package and pkg-config, then removes
-# them and checks that none of their files is left.
+# checks `kalvent --version`, the manual pages, the toolkit's pages, the
+# static libraries stripped, the tour and the outside program built against
+# /usr with find_package and pkg-config, then removes them and checks that
+# none of their files is left.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${KALVENT_BUILD_DIR:-$top/build}
@@ -26,6 +27,23 @@ files=$(dpkg -L kalvent kalvent-dev)
 
 kalvent --version
 man -P cat kalvent | grep -q -- '--in-place'
+man -w kalvent-draw kalvent-tour
+man -P cat kalvent-tour | grep -q -- '--picture'
+# The toolkit's pages with their pictures, and the drawings the tour offers.
+test -s /usr/share/doc/kalvent-dev/README.md
+test -s /usr/share/doc/kalvent-dev/machine.md
+test -s /usr/share/doc/kalvent-dev/menu.png
+test -s /usr/share/kalvent/drawings/europe.drw
+# Static libraries without their debug information (grep reads it all:
+# readelf ended early would fail the pipeline).
+archives=$(grep -c '\.a$' <<<"$files")
+test "$archives" -eq 2
+while read -r archive; do
+  if readelf -S --wide "$archive" | grep '\.debug_' >/dev/null; then
+    echo "debug information in $archive" >&2
+    exit 1
+  fi
+done < <(grep '\.a$' <<<"$files")
 kalvent-tour --picture tour.png --keys '{Esc}' && test -s tour.png
 cmake -S "$top/tests/outside" -B outside >/dev/null
 cmake --build outside >/dev/null

@@ -53,10 +53,20 @@ TEST_F(Batch, HelpAndVersionPrintAndSucceed) {
 
 TEST_F(Batch, OtherArgumentsPrintTheUsageAndFail) {
   for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {binary_, "one"}, {binary_, "a", "b", "c"}, {binary_, "--bogus"}}) {
+           {binary_, "one"}, {binary_, "a", "b", "c"}, {binary_, "--help", "a", "b"}}) {
     const auto result = run_process(arguments);
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("usage:"), std::string::npos);
+    EXPECT_EQ(result.err.rfind("usage:", 0), 0u) << result.err;
+  }
+}
+
+TEST_F(Batch, AnUnknownOptionIsNamedBeforeTheUsage) {
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {binary_, "--bogus"}, {binary_, "--quiet", "--bogus", "IN.HTM", "OUT.HTM"}}) {
+    const auto result = run_process(arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.rfind("kalvent: unknown option '--bogus'\nusage: kalvent", 0), 0u)
+        << result.err;
   }
 }
 
@@ -136,7 +146,7 @@ TEST_F(Batch, RunsSideBySideInOneFolderKeepToTheirOwnFiles) {
   for (int i = 0; i < kRuns; ++i) {
     const std::string input = "F" + std::to_string(i) + ".HTM";
     const std::string output = "O" + std::to_string(i) + ".HTM";
-    const pid_t child = ::fork();
+    const pid_t child = testing::fork_test_child();
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::execl(binary_.c_str(), binary_.c_str(), "--quiet", input.c_str(), output.c_str(),

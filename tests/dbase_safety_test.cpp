@@ -17,6 +17,7 @@
 #include "platform/dos/files.h"
 #include "platform/fatal_error.h"
 #include "platform/machine.h"
+#include "run_process.h"
 #include "temp_dir.h"
 #include "toolkit/dbase_table.h"
 #include "toolkit/table.h"
@@ -237,7 +238,7 @@ TEST_F(DbaseSafety, AHandleSeesWhatAnotherWrote) {
 std::string in_processes(const std::vector<std::function<void()>>& jobs) {
   std::vector<pid_t> children;
   for (const auto& job : jobs) {
-    const pid_t child = ::fork();
+    const pid_t child = testing::fork_test_child();
     if (child == 0) {
       int status = 0;
       try {

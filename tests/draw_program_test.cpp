@@ -216,7 +216,7 @@ TEST(ConvertedMap, AMissingDrawingIsReportedAsAFatalError) {
   testing::ScopedTempDir dir;
   const auto result = testing::run_process({KALVENT_DRAW_BINARY, "--png", "map.png", "NONE.DRW"});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "kalvent: File not found: 'NONE.DRW'\n");
+  EXPECT_EQ(result.err, "kalvent-draw: File not found: 'NONE.DRW'\n");
   EXPECT_FALSE(fs::exists("map.png"));
 }
 
@@ -228,7 +228,7 @@ TEST(ConvertedMap, AFifoIsRefusedAtOnce) {
   const auto result = testing::run_process(
       {"/usr/bin/timeout", "20", KALVENT_DRAW_BINARY, "--png", "x.png", "f.drw"});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "kalvent: Not a regular file: 'f.drw'\n");
+  EXPECT_EQ(result.err, "kalvent-draw: Not a regular file: 'f.drw'\n");
   EXPECT_FALSE(fs::exists("x.png"));
 }
 
@@ -247,7 +247,8 @@ TEST(DrawWithoutDisplay, EndsAtOnceSayingSo) {
       command.insert(command.end(), {KALVENT_DRAW_BINARY, shown});
       const auto result = testing::run_process(command);
       EXPECT_EQ(result.status, 2) << environment.back() << " " << shown;
-      EXPECT_EQ(result.err, "kalvent: No display: set DISPLAY, or write a picture with --png\n")
+      EXPECT_EQ(result.err,
+                "kalvent-draw: No display: set DISPLAY, or write a picture with --png\n")
           << environment.back() << " " << shown;
     }
   }
@@ -349,32 +350,32 @@ INSTANTIATE_TEST_SUITE_P(
                   return true;
                 },
                 {},
-                "kalvent: Not a regular file: 'OUT.png'\n"},
+                "kalvent-draw: Not a regular file: 'OUT.png'\n"},
         PngCase{"device",
                 "OUT.png",
                 [](const testing::SmallDisk&) {
                   return ::mknod("OUT.png", S_IFCHR | 0666, makedev(1, 7)) == 0;
                 },
                 {},
-                "kalvent: Not a regular file: 'OUT.png'\n"},
+                "kalvent-draw: Not a regular file: 'OUT.png'\n"},
         PngCase{"link_to_nothing",
                 "OUT.png",
                 [](const testing::SmallDisk&) {
                   return make(testing::Thing::kDanglingLink, "OUT.png");
                 },
                 {},
-                "kalvent: Link to a missing file: 'OUT.png'\n"},
+                "kalvent-draw: Link to a missing file: 'OUT.png'\n"},
         PngCase{"fifo",
                 "OUT.png",
                 [](const testing::SmallDisk&) { return make(testing::Thing::kFifo, "OUT.png"); },
                 {},
-                "kalvent: Not a regular file: 'OUT.png'\n"},
+                "kalvent-draw: Not a regular file: 'OUT.png'\n"},
         PngCase{
             "directory",
             "OUT.png",
             [](const testing::SmallDisk&) { return make(testing::Thing::kDirectory, "OUT.png"); },
             {},
-            "kalvent: Permission denied: 'OUT.png'\n"},
+            "kalvent-draw: Permission denied: 'OUT.png'\n"},
         PngCase{"file_that_may_not_be_written",
                 "OUT.png",
                 [](const testing::SmallDisk&) {
@@ -382,22 +383,22 @@ INSTANTIATE_TEST_SUITE_P(
                   return ::chmod("OUT.png", 0444) == 0;
                 },
                 {.as_nobody = true},
-                "kalvent: Permission denied: 'OUT.png'\n"},
+                "kalvent-draw: Permission denied: 'OUT.png'\n"},
         PngCase{"past_the_file_size_limit",
                 "OUT.png",
                 [](const testing::SmallDisk&) { return make(testing::Thing::kFile, "OUT.png"); },
                 {.file_size_limit = 2000},
-                "kalvent: Disk full: 'OUT.png'\n"},
+                "kalvent-draw: Disk full: 'OUT.png'\n"},
         PngCase{"on_a_full_disk",
                 "full/OLD.png",
                 fill_disk,
                 {},
-                "kalvent: Disk full: 'full/OLD.png'\n"},
+                "kalvent-draw: Disk full: 'full/OLD.png'\n"},
         PngCase{"in_a_missing_folder",
                 "none/OUT.png",
                 [](const testing::SmallDisk&) { return true; },
                 {},
-                "kalvent: Path not found: 'none/OUT.png'\n"}),
+                "kalvent-draw: Path not found: 'none/OUT.png'\n"}),
     [](const ::testing::TestParamInfo<PngCase>& info) { return std::string(info.param.name); });
 
 TEST(ConvertedMap, TheConverterMakesTheStoredMapFromDebiansCoastlines) {

@@ -45,10 +45,12 @@ bool poll_until(const std::function<bool()>& done) {
   return done();
 }
 
-// Standard error goes to `error_file`, or nowhere; `keep_fd` stays open.
+// Standard error goes to `error_file`, or nowhere: never to the test's own,
+// which ctest reads to its end. `keep_fd` stays open. The child is in a
+// process group of its own and dies with the test process.
 pid_t spawn(const std::vector<std::string>& arguments, const std::string& display, int keep_fd = -1,
             const char* error_file = nullptr) {
-  const pid_t child = ::fork();
+  const pid_t child = testing::fork_test_child();
   if (child == 0) {
     if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
     // Under the sanitizers: libdbus, which SDL's video opens, keeps memory
@@ -59,10 +61,11 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::string& displa
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);
-    if (error_file != nullptr) {
-      ::dup2(::open(error_file, O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
-    } else if (keep_fd < 0) {
-      ::dup2(null, 2);
+    const int error =
+        error_file != nullptr ? ::open(error_file, O_WRONLY | O_CREAT | O_TRUNC, 0666) : null;
+    ::dup2(error, 2);
+    for (const int fd : {null, error}) {
+      if (fd > 2 && fd != keep_fd) ::close(fd);
     }
     std::vector<char*> argv;
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -96,8 +99,9 @@ class VirtualDisplay {
   ~VirtualDisplay() {
     if (x_ != nullptr) XCloseDisplay(x_);
     if (pid_ > 0) {
+      // Asked first, so that it takes its socket and lock file away.
       ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
+      testing::end_test_child(pid_);
     }
   }
   const std::string& name() const { return name_; }
@@ -190,29 +194,7 @@ std::string difference(const RgbImage& shot, const RgbImage& picture) {
   return text;
 }
 
-// A child that is killed when the test ends on any path, so that a failed
-// assertion leaves nothing running that would hold the test's output open.
-class Child {
- public:
-  explicit Child(pid_t pid) : pid_(pid) {}
-  ~Child() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  pid_t pid() const { return pid_; }
-  // Takes the child's status once it has ended of itself.
-  bool ended(int& status) {
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    pid_ = -1;
-    return true;
-  }
-
- private:
-  pid_t pid_;
-};
+using Child = testing::TestChild;
 
 bool keys(const VirtualDisplay& display, ::Window window, const std::vector<std::string>& names) {
   // Bounded: focus that never comes must fail the test, not hang it.
@@ -220,9 +202,7 @@ bool keys(const VirtualDisplay& display, ::Window window, const std::vector<std:
                                       "windowfocus", "--sync",  std::to_string(window),
                                       "key",         "--delay", "50"};
   command.insert(command.end(), names.begin(), names.end());
-  const pid_t child = spawn(command, display.name());
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const int status = testing::end_test_child(spawn(command, display.name()));
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

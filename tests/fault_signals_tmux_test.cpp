@@ -129,6 +129,9 @@ TEST_P(SignalInRoutine, EndsByItWithTheTerminalBack) {
     EXPECT_EQ(status(), std::to_string(128 + c.signal.number));
   }
   expect_terminal_back();
+  // The picture left is the screen memory, whatever face of the flickering
+  // cursor mark the last frame showed.
+  EXPECT_EQ(pane_.capture().find("\u25A0"), std::string::npos) << pane_.capture();
   // The command's screen image stays on disk, as every save leaves it.
   const bool shell = std::string(c.routine) == "shell";
   EXPECT_EQ(folder(), shell ? std::vector<std::string>{"scr.img"} : std::vector<std::string>{});

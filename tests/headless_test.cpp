@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "fatal_error_of.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
 
@@ -30,6 +31,19 @@ TEST(ScriptedKeyboard, WaitingReadGivesAnExtendedKeyAsNulThenScanCode) {
   machine.keys.press(kKeyDel);
   EXPECT_EQ(platform::machine().keyboard().read_char(), '\0');
   EXPECT_EQ(platform::machine().keyboard().read_char(), kKeyDel - 256);
+}
+
+// A program that never made its TerminalMachine is told so; a test's own
+// script still ends in ScriptExhausted.
+TEST(Machine, AKeyReadWithNothingInstalledIsAFatalErrorThatSaysSo) {
+  machine().reset();
+  Keyboard& keyboard = machine().keyboard();
+  EXPECT_FALSE(keyboard.key_pressed());
+  EXPECT_EQ(testing::fatal_error_of([&] { keyboard.read_char(); }).code(), ErrorCode::kNoKeyboard);
+  EXPECT_EQ(testing::fatal_error_of([&] { keyboard.read_nowait(); }).code(),
+            ErrorCode::kNoKeyboard);
+  install_headless();
+  EXPECT_THROW(machine().keyboard().read_char(), ScriptExhausted);
 }
 
 TEST(HeadlessMachine, StartsFreshEachTime) {

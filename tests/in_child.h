@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "run_process.h"
+
 namespace kalvent::testing {
 
 // Runs a check in a forked child and returns what it reports, "" when it
@@ -21,7 +23,7 @@ inline std::string in_child(const std::function<void()>& prepare,
                             const std::function<std::string()>& check) {
   int report[2];
   if (::pipe(report) != 0) return "no pipe";
-  const pid_t child = ::fork();
+  const pid_t child = fork_test_child();
   if (child < 0) return "no fork";
   if (child == 0) {
     ::close(report[0]);
@@ -41,8 +43,7 @@ inline std::string in_child(const std::function<void()>& prepare,
   ssize_t n = 0;
   while ((n = ::read(report[0], buffer, sizeof buffer)) > 0) result.append(buffer, n);
   ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const int status = end_test_child(child);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (child ended abnormally)";
   return result;
 }

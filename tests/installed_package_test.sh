@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The toolkit as another project meets it: installs the build into a fresh
 # prefix, compiles every installed header on its own, builds the outside
-# program with find_package (shared and static) and with pkg-config, runs
-# them headless, builds the README's example, and builds the tour from the
-# installed tree alone.
+# program with find_package (shared and static) and with pkg-config (the
+# loader told of the prefix, or the prefix built in), runs them headless,
+# builds the README's example, and builds the tour from the installed tree
+# alone.
 #   installed_package_test.sh BUILD_DIR SOURCE_DIR WORK_DIR [CXX_FLAGS]
 set -euo pipefail
 build=$1 source=$2 work=$3 flags=${4:-}
@@ -35,6 +36,13 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 g++ -std=c++20 $flags -o "$work/outside_pkg_config" "$source/tests/outside/outside_program.cpp" \
   $(pkg-config --cflags --libs kalvent-toolkit)
 LD_LIBRARY_PATH=$prefix/lib "$work/outside_pkg_config" | tail -1
+# The README's line for a prefix the loader does not know: the library
+# folder built into the program.
+# shellcheck disable=SC2046
+g++ -std=c++20 $flags -o "$work/outside_rpath" "$source/tests/outside/outside_program.cpp" \
+  $(pkg-config --cflags --libs kalvent-toolkit) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir kalvent-toolkit)"
+env -u LD_LIBRARY_PATH "$work/outside_rpath" | tail -1
 
 # The README's example program and its CMakeLists.txt, as a reader copies them.
 mkdir -p "$work/readme"

@@ -17,7 +17,6 @@ namespace {
 using std::chrono::milliseconds;
 using Keys = std::vector<int>;
 
-constexpr int kKeyShiftTab = 271;
 const KeyDecoder::Clock::time_point kStart{std::chrono::seconds(1000)};
 
 // Feeds all bytes at one moment, then lets a long silence pass.
@@ -95,7 +94,6 @@ const KeyCase kXterm[] = {
     {"xterm", "\x1bOQ", function_key(2)},
     {"xterm", "\x1bOR", function_key(3)},
     {"xterm", "\x1bOS", function_key(4)},
-    {"xterm", "\x1b[1;2P", kKeyF1},
     {"xterm", "\x1b[15~", function_key(5)},
     {"xterm", "\x1b[17~", function_key(6)},
     {"xterm", "\x1b[18~", function_key(7)},
@@ -104,7 +102,6 @@ const KeyCase kXterm[] = {
     {"xterm", "\x1b[21~", kKeyF10},
     {"xterm", "\x1b[23~", kKeyF11},
     {"xterm", "\x1b[24~", kKeyF12},
-    {"xterm", "\x1b[15;5~", function_key(5)},
     {"xterm", "\x1b[Z", kKeyShiftTab},
     {"xterm", "\x1bOM", kKeyEnter},
     {"xterm", "\x1bOp", '0'},
@@ -145,10 +142,86 @@ const KeyCase kOthers[] = {
     {"linux", "\x1b[14~", function_key(4)}, {"rxvt", "\x1b[7~", kKeyHome},
     {"rxvt", "\x1b[8~", kKeyEnd},           {"rxvt", "\x1b[a", kKeyUp},
     {"rxvt", "\x1bOd", kKeyLeft},           {"rxvt", "\x1b[3$", kKeyDel},
-    {"rxvt", "\x1b[23$", kKeyF11},          {"rxvt", "\x1b[7^", kKeyHome},
-    {"rxvt", "\x1b[24@", kKeyF12},
+    {"rxvt", "\x1b[7^", kKeyHome},
 };
 INSTANTIATE_TEST_SUITE_P(Others, KeySequence, testing::ValuesIn(kOthers));
+
+// Function keys with Shift, Ctrl and Alt, as xterm (and tmux, VTE, Konsole)
+// send them; with several held, Alt wins over Ctrl and Ctrl over Shift.
+const KeyCase kModified[] = {
+    {"xterm", "\x1b[1;2P", 340},
+    {"xterm", "\x1b[1;2Q", 341},
+    {"xterm", "\x1b[1;2R", 342},
+    {"xterm", "\x1b[1;2S", 343},
+    {"xterm", "\x1b[15;2~", 344},
+    {"xterm", "\x1b[17;2~", 345},
+    {"xterm", "\x1b[18;2~", 346},
+    {"xterm", "\x1b[19;2~", 347},
+    {"xterm", "\x1b[20;2~", 348},
+    {"xterm", "\x1b[21;2~", 349},
+    {"xterm", "\x1b[1;5P", 350},
+    {"xterm", "\x1b[1;5S", 353},
+    {"xterm", "\x1b[15;5~", 354},
+    {"xterm", "\x1b[21;5~", 359},
+    {"xterm", "\x1b[1;3P", 360},
+    {"xterm", "\x1b[1;3Q", 361},
+    {"xterm", "\x1b[17;3~", 365},
+    {"xterm", "\x1b[21;3~", 369},
+    {"xterm", "\x1b[23;2~", 391},
+    {"xterm", "\x1b[24;2~", 392},
+    {"xterm", "\x1b[23;5~", 393},
+    {"xterm", "\x1b[24;5~", 394},
+    {"xterm", "\x1b[23;3~", 395},
+    {"xterm", "\x1b[24;3~", 396},
+    {"xterm", "\x1b[15;6~", 354},
+    {"xterm", "\x1b[15;4~", 364},
+    {"xterm", "\x1b[15;7~", 364},
+    {"xterm", "\x1b[15;9~", 364},
+    {"xterm", "\x1b[15;1~", 319},
+    {"xterm", "\x1b[1;1P", kKeyF1},
+    {"old xterm", "\x1bO2P", 340},
+    {"old xterm", "\x1bO5Q", 351},
+    {"konsole", "\x1bO3R", 362},
+    {"konsole", "\x1bO1;2S", 343},
+    {"rxvt", "\x1b\x1bOP", 360},
+    {"rxvt", "\x1b\x1b[15~", 364},
+    {"rxvt", "\x1b\x1b[24~", 396},
+    {"rxvt", "\x1b[11^", 350},
+    {"rxvt", "\x1b[21^", 359},
+    {"rxvt", "\x1b[25~", 342},
+    {"rxvt", "\x1b[34~", 349},
+    {"rxvt", "\x1b[23$", 391},
+    {"rxvt", "\x1b[24@", 394},
+    {"linux", "\x1b[28~", 344},
+    // The cursor block keeps its codes whatever is held.
+    {"rxvt", "\x1b\x1b[A", kKeyUp},
+    {"xterm", "\x1b[1;3D", kKeyLeft},
+    {"xterm", "\x1b[3;3~", kKeyDel},
+    {"xterm", "\x1b[1;2H", kKeyHome},
+};
+INSTANTIATE_TEST_SUITE_P(Modified, KeySequence, testing::ValuesIn(kModified));
+
+// Alt with a letter or digit comes as Esc and the character, at once: 256
+// plus the PC's scan code of the key, whichever case the letter has.
+TEST(KeyDecoder, EscWithALetterOrDigitIsAltWithIt) {
+  struct Case {
+    char character;
+    int key;
+  };
+  const Case cases[] = {
+      {'q', 272}, {'w', 273}, {'e', 274}, {'r', 275}, {'t', 276}, {'y', 277}, {'u', 278},
+      {'i', 279}, {'o', 280}, {'p', 281}, {'a', 286}, {'s', 287}, {'d', 288}, {'f', 289},
+      {'g', 290}, {'h', 291}, {'j', 292}, {'k', 293}, {'l', 294}, {'z', 300}, {'x', 301},
+      {'c', 302}, {'v', 303}, {'b', 304}, {'n', 305}, {'m', 306}, {'X', 301}, {'A', 286},
+      {'M', 306}, {'1', 376}, {'2', 377}, {'5', 380}, {'9', 384}, {'0', 385},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = {'\x1b', c.character};
+    EXPECT_EQ(decode_at_once(bytes), Keys{c.key}) << c.character;
+    EXPECT_EQ(decode_at_once(bytes + bytes), (Keys{c.key, c.key})) << c.character;
+    EXPECT_EQ(alt_key(c.character), c.key) << c.character;
+  }
+}
 
 TEST(KeyDecoder, UnknownCompleteSequencesAreDropped) {
   for (std::string_view bytes : {
@@ -214,22 +287,62 @@ TEST(KeyDecoder, NothingPendingHasNoDeadline) {
 }
 
 TEST(KeyDecoder, EscFollowedByWhatStartsNoSequence) {
-  EXPECT_EQ(decode_at_once("\x1b\x1b"), Keys{kKeyEsc});
-  EXPECT_EQ(decode("\x1b\x1b"), (Keys{kKeyEsc, kKeyEsc}));
-  EXPECT_EQ(decode_at_once("\x1bx"), (Keys{kKeyEsc, 'x'}));
-  EXPECT_EQ(decode_at_once("\x1b\r"), (Keys{kKeyEsc, kKeyEnter}));
-  EXPECT_EQ(decode_at_once("\x1b\x7f"), (Keys{kKeyEsc, kKeyBackspace}));
-  EXPECT_EQ(decode_at_once("\x1b\x1b[A"), (Keys{kKeyEsc, kKeyUp}));
-  EXPECT_EQ(decode_at_once("\x1b\xc3\xa9"), (Keys{kKeyEsc, 130}));
+  struct Case {
+    std::string_view bytes;
+    Keys keys;
+  };
+  const Case cases[] = {
+      {"\x1b\x1b", {kKeyEsc, kKeyEsc}},
+      {"\x1b\x1b\x1b", {kKeyEsc, kKeyEsc, kKeyEsc}},
+      {"\x1b\x1bx", {kKeyEsc, alt_key('x')}},
+      {"\x1b\x1b\r", {kKeyEsc, kKeyEsc, kKeyEnter}},
+      {"\x1b\r", {kKeyEsc, kKeyEnter}},
+      {"\x1b\x7f", {kKeyEsc, kKeyBackspace}},
+      {"\x1b-", {kKeyEsc, '-'}},
+      {"\x1b\x01", {kKeyEsc, 1}},
+      {"\x1b\xc3\xa9", {kKeyEsc, 130}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode(c.bytes), c.keys) << testing::PrintToString(std::string(c.bytes));
+  }
+  // Escs in a row wait for what follows them.
+  EXPECT_EQ(decode_at_once("\x1b\x1b"), Keys{});
+}
+
+TEST(KeyDecoder, EscThenAKeyIsAltOnlyWithinTheTimeout) {
+  struct Case {
+    int gap_ms;
+    Keys keys;
+  };
+  const Case cases[] = {
+      {0, {alt_key('x')}},
+      {49, {alt_key('x')}},
+      {50, {kKeyEsc, 'x'}},
+      {400, {kKeyEsc, 'x'}},
+  };
+  for (const Case& c : cases) {
+    for (const bool idle_first : {false, true}) {
+      KeyDecoder decoder;
+      Keys keys;
+      const auto late = kStart + milliseconds(c.gap_ms);
+      decoder.feed(0x1b, kStart, keys);
+      if (idle_first) decoder.idle(late, keys);
+      decoder.feed('x', late, keys);
+      EXPECT_EQ(keys, c.keys) << c.gap_ms << " ms, idle first: " << idle_first;
+      EXPECT_EQ(decoder.deadline(), std::nullopt);
+    }
+  }
 }
 
 TEST(KeyDecoder, UnfinishedSequenceBecomesItsKeysAfterTheTimeout) {
   // Esc then "[" or "O" typed fast (Alt+[, Alt+Shift+O).
   EXPECT_EQ(decode("\x1b["), (Keys{kKeyEsc, '['}));
-  EXPECT_EQ(decode("\x1bO"), (Keys{kKeyEsc, 'O'}));
+  EXPECT_EQ(decode("\x1bO"), Keys{alt_key('O')});
+  EXPECT_EQ(decode("\x1b\x1bO"), (Keys{kKeyEsc, alt_key('O')}));
   EXPECT_EQ(decode("\x1b[1"), (Keys{kKeyEsc, '[', '1'}));
   // A byte that no sequence holds cuts it short the same way.
   EXPECT_EQ(decode_at_once("\x1b[\r"), (Keys{kKeyEsc, '[', kKeyEnter}));
+  EXPECT_EQ(decode_at_once("\x1bO\r"), (Keys{alt_key('O'), kKeyEnter}));
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossShortPauses) {
@@ -289,12 +402,17 @@ TEST(KeyDecoder, InvalidUtf8IsDropped) {
 }
 
 TEST(KeyDecoder, ArbitraryBytesGiveOnlyKeyCodes) {
-  const std::set<int> extended = {kKeyHome, kKeyUp,   kKeyPgUp,    kKeyLeft, kKeyRight,
-                                  kKeyEnd,  kKeyDown, kKeyPgDn,    kKeyIns,  kKeyDel,
-                                  kKeyF11,  kKeyF12,  kKeyShiftTab};
+  std::set<int> extended = {kKeyHome, kKeyUp,   kKeyPgUp, kKeyLeft, kKeyRight,   kKeyEnd,
+                            kKeyDown, kKeyPgDn, kKeyIns,  kKeyDel,  kKeyShiftTab};
+  for (int n = 1; n <= 12; ++n) {
+    for (const Held held : {Held::kNone, Held::kShift, Held::kCtrl, Held::kAlt})
+      extended.insert(function_key(n, held));
+  }
+  for (char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
+    extended.insert(alt_key(c));
   std::mt19937 random(437);
   // Escapes and sequence bytes are common, so that sequences are cut in every way.
-  const std::string_view likely = "\x1b\x1b[[O;1234~ABPZ$\xc3\xa9\xe2\x80";
+  const std::string_view likely = "\x1b\x1b[[O;12345~^@ABPZ$x\xc3\xa9\xe2\x80";
   KeyDecoder decoder;
   Keys keys;
   auto now = kStart;
@@ -310,8 +428,7 @@ TEST(KeyDecoder, ArbitraryBytesGiveOnlyKeyCodes) {
   EXPECT_EQ(decoder.deadline(), std::nullopt);
   ASSERT_FALSE(keys.empty());
   for (int key : keys) {
-    const bool valid =
-        (key >= 1 && key <= 255) || (key >= kKeyF1 && key <= kKeyF10) || extended.count(key) == 1;
+    const bool valid = (key >= 1 && key <= 255) || extended.count(key) == 1;
     ASSERT_TRUE(valid) << key;
   }
 }

@@ -63,6 +63,23 @@ class ShellKeepingScreenInTmux : public ::testing::Test {
     EXPECT_EQ(read_when_written(dir_.path() / "after"), read_file(dir_.path() / "before"));
   }
 
+  // The pane's modes as tmux holds them: alternate screen, line wrap,
+  // keypad, cursor keys, cursor shown.
+  ::testing::AssertionResult modes_are(const std::string& modes) const {
+    std::string shown;
+    if (eventually([&] {
+          shown = pane_
+                      .run({"display-message", "-p",
+                            "#{alternate_on} #{wrap_flag} #{keypad_flag} #{keypad_cursor_flag} "
+                            "#{cursor_flag}"})
+                      .out;
+          return shown == modes + "\n";
+        })) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the pane's modes are " << shown;
+  }
+
   ScopedTempDir dir_;
   TmuxPane pane_{dir_.path(), "set -g default-terminal tmux-256color\n"};
 };
@@ -73,6 +90,23 @@ TEST_F(ShellKeepingScreenInTmux, ACommandThatPrintsAndClearsLeavesThePaneAsItWas
   expect_screen_back(before);
   EXPECT_EQ(pane_.capture().find("hello"), std::string::npos);
   expect_normal_end();
+}
+
+// A command that leaves the alternate screen on, line wrap off and the
+// keypad in application mode: the screen comes back in its own modes, and
+// the end leaves those of a fresh pane, as before the start.
+TEST_F(ShellKeepingScreenInTmux, ModesACommandLeavesAreTakenBackAndTheEndLeavesThoseOfBefore) {
+  const std::string before =
+      start_demo("printf '\\033[?1049h\\033[?7l\\033[?1h\\033='; echo switched; read line");
+  EXPECT_TRUE(modes_are("0 1 0 0 0"));
+  pane_.send({"x"});
+  ASSERT_TRUE(pane_.shows("switched")) << pane_.capture();
+  EXPECT_TRUE(modes_are("1 0 1 1 1"));
+  pane_.send({"Enter"});
+  expect_screen_back(before);
+  EXPECT_TRUE(modes_are("0 1 0 0 0"));
+  expect_normal_end();
+  EXPECT_TRUE(modes_are("0 1 0 0 1"));
 }
 
 TEST_F(ShellKeepingScreenInTmux, AnInteractiveShellIsLeftWithExit) {

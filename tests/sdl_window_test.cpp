@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "platform/keys.h"
 #include "platform/sdl/window.h"
@@ -38,6 +39,32 @@ TEST(WindowKeys, NamedKeysGiveTheTerminalsKeyCodes) {
       {SDLK_F12, KMOD_NONE, kKeyF12},
       {SDLK_c, KMOD_LCTRL, 3},
       {SDLK_z, KMOD_RCTRL, 26},
+      {SDLK_TAB, KMOD_LSHIFT, kKeyShiftTab},
+      // Modifiers with the function keys; Alt wins over Ctrl, Ctrl over Shift.
+      {SDLK_F1, KMOD_LSHIFT, 340},
+      {SDLK_F10, KMOD_RSHIFT, 349},
+      {SDLK_F1, KMOD_LCTRL, 350},
+      {SDLK_F5, KMOD_RCTRL, 354},
+      {SDLK_F1, KMOD_LALT, 360},
+      {SDLK_F10, KMOD_RALT, 369},
+      {SDLK_F11, KMOD_LSHIFT, 391},
+      {SDLK_F12, KMOD_LSHIFT, 392},
+      {SDLK_F11, KMOD_LCTRL, 393},
+      {SDLK_F12, KMOD_LCTRL, 394},
+      {SDLK_F11, KMOD_LALT, 395},
+      {SDLK_F12, KMOD_LALT, 396},
+      {SDLK_F5, KMOD_LCTRL | KMOD_LSHIFT, 354},
+      {SDLK_F5, KMOD_LALT | KMOD_LCTRL, 364},
+      // The left Alt with letters and digits; the right one may be AltGr.
+      {SDLK_x, KMOD_LALT, 301},
+      {SDLK_a, KMOD_LALT, 286},
+      {SDLK_q, KMOD_LALT | KMOD_LSHIFT, 272},
+      {SDLK_m, KMOD_LALT | KMOD_LCTRL, 306},
+      {SDLK_1, KMOD_LALT, 376},
+      {SDLK_9, KMOD_LALT, 384},
+      {SDLK_0, KMOD_LALT, 385},
+      {SDLK_q, KMOD_RALT, 0},
+      {SDLK_UP, KMOD_LALT, kKeyUp},
       // Characters come as text input, not as key presses.
       {SDLK_a, KMOD_NONE, 0},
       {SDLK_2, KMOD_NONE, 0},
@@ -46,6 +73,32 @@ TEST(WindowKeys, NamedKeysGiveTheTerminalsKeyCodes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(key_code_of_sdl_key(c.symbol, c.modifiers), c.key_code) << c.symbol;
+  }
+}
+
+// X11 follows Alt with a letter by the letter as text; other systems do not.
+TEST(WindowKeys, TextAfterAltWithALetterIsNoKeyOfItsOwn) {
+  struct Event {
+    SDL_Keycode symbol;  // 0: text input
+    std::uint16_t modifiers;
+    const char* text;
+    int key_code;
+  };
+  const std::vector<std::vector<Event>> cases = {
+      {{SDLK_x, KMOD_LALT, "", 301}, {0, 0, "x", 0}, {SDLK_y, KMOD_NONE, "", 0}, {0, 0, "y", 'y'}},
+      {{SDLK_x, KMOD_LALT, "", 301}, {SDLK_y, KMOD_NONE, "", 0}, {0, 0, "y", 'y'}},
+      {{SDLK_1, KMOD_LALT, "", 376}, {0, 0, "1", 0}, {0, 0, "2", '2'}},
+      {{SDLK_q, KMOD_RALT, "", 0}, {0, 0, "@", '@'}},
+      {{SDLK_F1, KMOD_LALT, "", 360}, {0, 0, "a", 'a'}},
+      {{SDLK_c, KMOD_LCTRL, "", 3}, {0, 0, "c", 'c'}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    WindowKeys keys;
+    for (const Event& event : cases[i]) {
+      const int code = event.symbol != 0 ? keys.key_down(event.symbol, event.modifiers)
+                                         : keys.text_input(event.text);
+      EXPECT_EQ(code, event.key_code) << "case " << i << ", " << event.symbol << event.text;
+    }
   }
 }
 

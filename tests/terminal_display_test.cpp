@@ -2,6 +2,7 @@
 // picture, so the shell goes on under it and nothing of it scrolls away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -127,6 +128,28 @@ TEST(LeaveScreenBytes, PlainPenAndVisibleCursorEveryTime) {
     EXPECT_EQ(bytes.rfind(codes.reset_pen, 0), 0u) << bytes;
     EXPECT_NE(bytes.find(codes.show_cursor), std::string::npos) << bytes;
   }
+}
+
+TEST(TooSmallMessage, BreaksLinesBetweenWordsOnly) {
+  // Down to the longest word, "terminal".
+  for (int columns = 79; columns >= 8; --columns) {
+    const std::string words =
+        "This program needs a terminal of 80 columns and 25 rows; this one has " +
+        std::to_string(columns) + " columns and 9 rows. Make it larger, or press Esc to end.";
+    const std::string message = too_small_message({columns, 9});
+    std::string joined;
+    std::size_t start = 0;
+    while (start <= message.size()) {
+      const std::size_t end = std::min(message.find("\r\n", start), message.size());
+      const std::string line = message.substr(start, end - start);
+      EXPECT_LE(line.size(), static_cast<std::size_t>(columns)) << line;
+      joined += (joined.empty() ? "" : " ") + line;
+      start = end + 2;
+    }
+    EXPECT_EQ(joined, words) << columns;
+  }
+  // A word longer than the line has to be cut.
+  EXPECT_EQ(too_small_message({4, 9}).substr(0, 17), "This\r\nprog\r\nram\r\n");
 }
 
 }  // namespace

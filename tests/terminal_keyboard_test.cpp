@@ -84,6 +84,16 @@ TEST_F(TerminalKeyboardTest, UnicodeInputArrivesAsCp437) {
   EXPECT_EQ(keyboard_->read_char(), '\x82');
 }
 
+TEST_F(TerminalKeyboardTest, ModifiedKeysArriveAsTheirExtendedCodes) {
+  type(
+      "\x1bx\x1b[1;2P\x1b[15;5~\x1b"
+      "1");
+  for (const int key : {301, kKeyShiftF1, function_key(5, Held::kCtrl), kKeyAlt1}) {
+    EXPECT_EQ(keyboard_->read_nowait(), key_characters(key)) << key;
+  }
+  EXPECT_EQ(keyboard_->read_nowait(), "");
+}
+
 TEST_F(TerminalKeyboardTest, LoneEscBecomesAKeyAfterItsTimeout) {
   type("\x1b");
   std::string key;

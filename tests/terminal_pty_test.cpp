@@ -295,8 +295,8 @@ TEST_F(DemoOnPty, TooSmallTerminalGetsAMessageUntilItIsEnlarged) {
   start("wait");
   wait_ready();
   resize(60, 20);
-  const std::string message =
-      "needs a terminal of 80 columns and 25 rows; this one has 60 columns and 20 rows";
+  // The message's second line at 60 columns.
+  const std::string message = "this one has 60 columns and 20 rows.";
   ASSERT_TRUE(pump_until([&] { return output_.find(message) != std::string::npos; }));
   const std::size_t after_message = output_.find(message);
   resize(80, 25);
@@ -304,8 +304,7 @@ TEST_F(DemoOnPty, TooSmallTerminalGetsAMessageUntilItIsEnlarged) {
       pump_until([&] { return output_.find("row 25", after_message) != std::string::npos; }));
   // Smaller again, and Esc: a clean end.
   resize(79, 25);
-  ASSERT_TRUE(
-      pump_until([&] { return output_.find("this one has 79 columns") != std::string::npos; }));
+  ASSERT_TRUE(pump_until([&] { return output_.find("this one has 79") != std::string::npos; }));
   send("\x1b");
   const int status = wait_status();
   ASSERT_TRUE(WIFEXITED(status));
@@ -315,8 +314,7 @@ TEST_F(DemoOnPty, TooSmallTerminalGetsAMessageUntilItIsEnlarged) {
 
 TEST_F(DemoOnPty, SmallAtStartWaitsThenDrawsAtTheTopLeftOfALargerTerminal) {
   start("wait", 40, 10);
-  ASSERT_TRUE(
-      pump_until([&] { return output_.find("this one has 40 columns") != std::string::npos; }));
+  ASSERT_TRUE(pump_until([&] { return output_.find("this one has 40") != std::string::npos; }));
   EXPECT_FALSE(ready());
   resize(100, 30);
   wait_ready();

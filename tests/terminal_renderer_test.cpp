@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/codepage/cp437.h"
 #include "platform/colours.h"
@@ -218,6 +220,37 @@ TEST_F(TerminalRendererTest, CellRewrittenBetweenFramesShowsBothFacesInTurn) {
   frame(renderer, screen, model);
   EXPECT_EQ(model.at(21, 6).glyph, "a");
   EXPECT_EQ(frame(renderer, screen, model), "");
+}
+
+// The last frame a program leaves, and what a signal draws on its way out,
+// are the memory: never the other face of a cell a loop keeps rewriting.
+TEST_F(TerminalRendererTest, LastFrameAndSignalPictureShowTheMemory) {
+  screen.set_colour(kRed, kLightGrey);
+  screen.locate(7, 22);
+  screen.write("a");
+  frame(renderer, screen, model);
+  flicker_once(screen);
+  std::string out;
+  renderer.render(screen, out, TerminalRenderer::Faces::kMemory);
+  screen.clear_changes();
+  EXPECT_EQ(out, "");
+
+  flicker_once(screen);
+  frame(renderer, screen, model);
+  ASSERT_EQ(model.at(21, 6).glyph, "\u25A0");
+  const int glyphs = model.glyphs_written();
+  // Room for a cell or so, as a signal handler's buffer holds a few.
+  std::array<char, 32> bytes;
+  int next = 0;
+  while (next < kCells) {
+    const std::size_t size = renderer.draw_differences(screen, renderer.shown(), next, bytes);
+    ASSERT_GT(size, 0u);
+    model.feed(std::string_view(bytes.data(), size));
+  }
+  EXPECT_EQ(model.at(21, 6).glyph, "a");
+  EXPECT_EQ(model.pc_foreground(21, 6), kRed);
+  EXPECT_EQ(model.pc_background(21, 6), kLightGrey);
+  EXPECT_EQ(model.glyphs_written(), glyphs + 1);
 }
 
 TEST_F(TerminalRendererTest, CellChangedForGoodShowsItsNewContents) {

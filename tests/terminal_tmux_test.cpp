@@ -142,12 +142,70 @@ TEST_P(TerminalInTmux, FatalErrorIsReportedBelowThePictureAfterTheRestore) {
   const TerminalModel after = capture(kHistory);
   const int row = picture_row(after, expected, bold_is_bright());
   ASSERT_GE(row, 0);
-  const std::string report = "kalvent: File not found: 'GONE.HTM'";
+  const std::string report = "terminal_demo: File not found: 'GONE.HTM'";
   EXPECT_EQ(after.row_text(row + kRows).substr(0, report.size()), report);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalInTmux, ::testing::ValuesIn(kTerminalTypes),
                          [](const auto& info) { return test_name(info.param); });
+
+// The pane's rows, trailing blanks and blank rows left out.
+std::vector<std::string> pane_lines(const std::string& capture) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < capture.size()) {
+    std::size_t end = capture.find('\n', start);
+    if (end == std::string::npos) end = capture.size();
+    std::string line = capture.substr(start, end - start);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The edit ends while the field's cursor mark flickers: whatever frame the
+// display showed last, the picture left is the screen memory.
+TEST(LastPictureInTmux, IsTheMemoryNeverTheCursorMark) {
+  for (int run = 1; run <= 10; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ScopedTempDir dir;
+    TmuxPane pane(dir.path(), "set -g default-terminal tmux-256color\n");
+    if (!pane.available()) GTEST_SKIP() << "tmux is not installed";
+    // The shell's line comes after all that the program wrote.
+    const std::string script = "\"$0\" ready hello; echo ended-$?; exec cat > /dev/null";
+    ASSERT_EQ(pane.start(script, kColumns, kRows, {KALVENT_ROUTINE_DEMO}).status, 0);
+    ASSERT_TRUE(pane.shows("Routine hello")) << pane.capture();
+    pane.send({"X", "Enter"});
+    ASSERT_TRUE(pane.shows("ended-0")) << pane.capture();
+    const std::vector<std::string> lines = pane_lines(pane.capture());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Xello");
+  }
+}
+
+// A terminal too small for the screen gets the message in lines broken
+// between words (tmux would break a longer line anywhere), and Esc ends.
+TEST(TooSmallInTmux, MessageBreaksBetweenWordsAndEscEnds) {
+  ScopedTempDir dir;
+  TmuxPane pane(dir.path(), "set -g default-terminal tmux-256color\n");
+  if (!pane.available()) GTEST_SKIP() << "tmux is not installed";
+  const std::string script = "\"$0\" ready; echo ended-$?; exec cat > /dev/null";
+  ASSERT_EQ(pane.start(script, 30, 12, {KALVENT_TERMINAL_DEMO}).status, 0);
+  const std::string message =
+      "This program needs a terminal of 80 columns and 25 rows; this one has 30 columns and 12 "
+      "rows. Make it larger, or press Esc to end.";
+  std::string shown;
+  EXPECT_TRUE(eventually([&] {
+    shown.clear();
+    for (const std::string& line : pane_lines(pane.capture())) {
+      shown += (shown.empty() ? "" : " ") + line;
+    }
+    return shown == message;
+  })) << pane.capture();
+  pane.send({"Escape"});
+  EXPECT_TRUE(pane.shows("ended-1")) << pane.capture();
+}
 
 }  // namespace
 }  // namespace kalvent::testing

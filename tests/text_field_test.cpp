@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "field_keys.h"
 #include "platform/colours.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/text_screen.h"
 #include "screen_cells.h"
 #include "toolkit/key_input.h"
@@ -115,6 +117,11 @@ const EditCase kEdits[] = {
     {"CodeAbove127IsHandedBack", "", 8, 5, {0x81}, "        ", 0x81},
     {"FunctionKeyIsHandedBack", "", 8, 5, {platform::kKeyF1}, "        ", 315},
     {"PgDnIsHandedBack", "", 8, 5, {platform::kKeyPgDn}, "        ", 337},
+    {"AltXIsHandedBack", "", 8, 5, {"ab", platform::alt_key('X')}, "ab      ", 301},
+    {"AltZeroIsHandedBack", "", 8, 5, {platform::kKeyAlt0}, "        ", 385},
+    {"ShiftF5IsHandedBack", "", 8, 5, {platform::function_key(5, platform::Held::kShift)},
+     "        ", 344},
+    {"CtrlF12IsHandedBack", "", 8, 5, {platform::kKeyCtrlF12}, "        ", 394},
     {"SpaceAndLowerZAreTyped", "ABCD", 8, 0, {" z", kKeyEnter}, " zCD    ", 1},
     {"LongTextIsCutToWidth", "ABCDEFGHIJKL", 8, 0, {kKeyEnter}, "ABCDEFGH", 1},
     {"TextIsPaddedEvenWhenUnchanged", "AB", 8, 0, {kKeyEsc}, "AB      ", -1},
@@ -124,6 +131,37 @@ const EditCase kEdits[] = {
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Keys, TextFieldEdits, ::testing::ValuesIn(kEdits),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a terminal sends, decoded as the terminal keyboard decodes it: Esc
+// with a letter at once is Alt with the letter, not an Esc that abandons
+// the field.
+TEST_F(TextFieldTest, TerminalBytesEndTheEditAsTheirKeys) {
+  struct Case {
+    std::string_view bytes;
+    float field_number_after;
+  };
+  const Case cases[] = {
+      {"ab\x1bx", 301},       // M-x
+      {"ab\x1b[15;2~", 344},  // Shift-F5
+      {"ab\x1b[21;3~", 369},  // Alt-F10
+      {"ab\x1b", -1},         // Esc alone
+  };
+  for (const Case& c : cases) {
+    platform::KeyDecoder decoder;
+    std::vector<int> keys;
+    const platform::KeyDecoder::Clock::time_point now{};
+    for (const char byte : c.bytes) decoder.feed(static_cast<unsigned char>(byte), now, keys);
+    decoder.idle(now + platform::KeyDecoder::kDefaultEscTimeout, keys);
+    for (const int key : keys) machine_.keys.press(key);
+    std::string text;
+    float field_number = 5;
+    EditTextField(kColumn, kRow, 8, text, field_number);
+    const std::string bytes = ::testing::PrintToString(std::string(c.bytes));
+    EXPECT_TRUE(machine_.keys.exhausted()) << bytes;
+    EXPECT_EQ(text, "ab      ") << bytes;
+    EXPECT_EQ(field_number, c.field_number_after) << bytes;
+  }
+}
 
 TEST_F(TextFieldTest, DrawsInTheCurrentColourAndLeavesItAlone) {
   machine_.keys.type("ab").press(kKeyEnter);

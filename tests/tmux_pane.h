@@ -2,8 +2,10 @@
 // into and read back.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -52,9 +54,13 @@ class TmuxPane {
     socket_ = "kalvent-test-" + std::to_string(::getpid()) + "-" + std::to_string(++servers);
     config_ = directory_ / "tmux.conf";
     write_file(config_, "set -g status off\nset -g history-limit 100\n" + config);
+    if (available()) start_guard();
   }
   ~TmuxPane() {
-    if (available()) run({"kill-server"});
+    if (!available()) return;
+    end_test_child(guard_, false);
+    ::close(guard_pipe_);
+    run({"kill-server"});
   }
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
@@ -102,10 +108,42 @@ class TmuxPane {
   }
 
  private:
+  // The server leaves our process group as a daemon, and with it the
+  // programs in its pane: should the test process die before the destructor
+  // runs, a guard ends the server. It waits for the end of a pipe that only
+  // the test holds open, which the kernel closes when the test dies.
+  void start_guard() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    const std::vector<std::string> command = {tmux_, "-L", socket_, "kill-server"};
+    std::vector<char*> argv;
+    for (const auto& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    guard_ = ::fork();
+    if (guard_ == 0) {
+      ::setpgid(0, 0);
+      // Nothing of the test's is held open meanwhile but the pipe's end.
+      const int null = ::open("/dev/null", O_RDWR);
+      for (const int fd : {0, 1, 2}) ::dup2(null, fd);
+      ::dup2(ends[0], 3);
+      ::close_range(4, ~0U, 0);
+      char byte = 0;
+      while (::read(3, &byte, 1) < 0 && errno == EINTR) {
+      }
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    if (guard_ > 0) ::setpgid(guard_, 0);
+    ::close(ends[0]);
+    guard_pipe_ = ends[1];
+  }
+
   std::string tmux_;
   std::filesystem::path directory_;
   std::string socket_;
   std::filesystem::path config_;
+  pid_t guard_ = -1;
+  int guard_pipe_ = -1;
 };
 
 }  // namespace kalvent::testing

@@ -41,6 +41,30 @@ class TourInTmux : public ::testing::Test {
     EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "tmp"));
   }
 
+  // Esc from a table's list back to the table's menu. Esc with a digit
+  // right after it is Alt with the digit, so the next key waits for the menu.
+  void back_to_table_menu() {
+    pane_.send({"Escape"});
+    ASSERT_TRUE(pane_.shows("Browse and edit")) << pane_.capture();
+  }
+
+  // Row `number` (from 1) of the pane as it is now, trailing blanks left off.
+  std::string row(std::size_t number) const {
+    const std::string screen = pane_.capture();
+    std::size_t start = 0;
+    for (std::size_t i = 1; i < number && start != std::string::npos; ++i) {
+      start = screen.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return {};
+    return screen.substr(start, screen.find('\n', start) - start);
+  }
+
+  static std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+  }
+
   ScopedTempDir dir_;
   TmuxPane pane_{dir_.path(), "set -g default-terminal tmux-256color\n"};
 };
@@ -63,17 +87,19 @@ TEST_F(TourInTmux, EachItemDoesItsThingAndEscLeadsBack) {
       {"3", "NumberText (float)", {"9", "Enter"}, "'     9234.56'"},
       {"4", "Mo Tu We Th Fr Sa Su", {"02", "2024"}, "26 27 28 29"},
       // Saved, cleared, restored (the status line of the clearing goes with
-      // it), a command run and the screen given back.
+      // it), a command run and, after a key, the screen given back.
       {"5",
        "a picture",
-       {"s", "c", "r", "Enter", "echo yes > " + marker, "Enter"},
+       {"s", "c", "r", "Enter", "echo yes > " + marker, "Enter", "x"},
        "a picture",
        "Cleared."},
       {"6", "DrawTitledBox: a title band", {}, "DrawFieldSlot:"},
+      // kalvent-draw fails without a display: its report is shown on the
+      // status line, not in the terminal under the tour's screen.
       {"7",
        "Enter: open kalvent-draw",
        {"Enter"},
-       "No display: set DISPLAY, or write a picture with --png"},
+       "kalvent-draw: No display: set DISPLAY, or write a picture with --png"},
       {"8", "SplitNumbers", {"memo", "Enter"}, "4: memort.txt|12|7.5|draft"},
   };
   start();
@@ -81,6 +107,11 @@ TEST_F(TourInTmux, EachItemDoesItsThingAndEscLeadsBack) {
     SCOPED_TRACE(item.opened);
     pane_.send({item.digit, "Enter"});
     ASSERT_TRUE(pane_.shows(item.opened)) << pane_.capture();
+    if (std::string(item.digit) == "7") {
+      // The folder offered is there, with the drawings in it.
+      const std::string folder = trimmed(row(9));
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "europe.drw")) << folder;
+    }
     if (!item.action.empty()) pane_.send(item.action);
     ASSERT_TRUE(pane_.shows(item.done)) << pane_.capture();
     if (item.gone) {
@@ -99,6 +130,27 @@ TEST_F(TourInTmux, EachItemDoesItsThingAndEscLeadsBack) {
   leave();
 }
 
+// What a command wrote stays, below it the tour's own prompt, until a key
+// brings the screen back.
+TEST_F(TourInTmux, ShellItemWaitsForAKeyBeforeTheScreenComesBack) {
+  start();
+  pane_.send({"5", "Enter"});
+  ASSERT_TRUE(pane_.shows("a picture")) << pane_.capture();
+  pane_.send({"Enter", "echo said-$((6*7))", "Enter"});
+  ASSERT_TRUE(pane_.shows("Press a key to come back")) << pane_.capture();
+  EXPECT_NE(pane_.capture().find("said-42"), std::string::npos) << pane_.capture();
+  pane_.send({"x"});
+  EXPECT_TRUE(eventually([&] {
+    const std::string pane = pane_.capture();
+    return pane.find("said-42") == std::string::npos &&
+           pane.find("Press a key") == std::string::npos &&
+           pane.find("a picture") != std::string::npos;
+  })) << pane_.capture();
+  pane_.send({"Escape"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
+}
+
 TEST_F(TourInTmux, TableBrowserChangesReadBackByDbfread) {
   const std::string missing = missing_python_module("dbfread");
   if (!missing.empty()) GTEST_SKIP() << missing;
@@ -114,9 +166,11 @@ TEST_F(TourInTmux, TableBrowserChangesReadBackByDbfread) {
   ASSERT_TRUE(pane_.shows("Alice")) << pane_.capture();
   pane_.send({"Down", "Enter", "1", "Enter"});
   ASSERT_TRUE(pane_.shows("Record 2 of people.dbf")) << pane_.capture();
+  // The form's keys fit on the bottom row, whole.
+  EXPECT_EQ(row(25), " Enter/Down: next  Up: back  Enter past the last: write  Esc: no change");
   pane_.send({"Robert", "Enter", "Enter"});
   ASSERT_TRUE(pane_.shows("2  Robert | 19801112")) << pane_.capture();
-  pane_.send({"Escape"});
+  back_to_table_menu();
 
   // Append Zed (the date typed full ends the form), find him by name, come
   // back without a change.
@@ -126,7 +180,7 @@ TEST_F(TourInTmux, TableBrowserChangesReadBackByDbfread) {
   ASSERT_TRUE(pane_.shows("4 records of 25 bytes")) << pane_.capture();
   pane_.send({"2", "Enter", "Enter", "Zed", "Enter"});
   ASSERT_TRUE(pane_.shows("4  Zed | 20000101")) << pane_.capture();
-  pane_.send({"Escape"});
+  back_to_table_menu();
 
   // Remove Alice: asked first, "n" keeps her, "y" removes her. The record
   // menu's title stays inside its box.
@@ -145,7 +199,8 @@ TEST_F(TourInTmux, TableBrowserChangesReadBackByDbfread) {
   ASSERT_TRUE(pane_.shows("1  Robert | 19801112")) << pane_.capture();
 
   // Then stamp the header.
-  pane_.send({"Escape", "4", "Enter"});
+  back_to_table_menu();
+  pane_.send({"4", "Enter"});
   ASSERT_TRUE(pane_.shows("Header updated")) << pane_.capture();
   pane_.send({"Enter", "Escape"});
   ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
@@ -209,7 +264,8 @@ TEST_F(TourInTmux, WideFieldKeepsWhatWasTypedAndWhatWasNotShown) {
   ASSERT_TRUE(eventually([&] { return pane_.capture().find("Record 2 of") == std::string::npos; }))
       << pane_.capture();
 
-  pane_.send({"Escape", "3", "Enter"});
+  back_to_table_menu();
+  pane_.send({"3", "Enter"});
   ASSERT_TRUE(pane_.shows("New record 3 of wide.dbf")) << pane_.capture();
   pane_.send({"Eritrea", "Enter", "Red Sea", "Enter", "7", "Enter"});
   ASSERT_TRUE(pane_.shows("3 records of 90 bytes")) << pane_.capture();
@@ -262,7 +318,8 @@ TEST_F(TourInTmux, EscInAFormLeavesTheTableAsItWas) {
   ASSERT_TRUE(pane_.shows("Record 1 of people.dbf")) << pane_.capture();
   pane_.send({"Zorro", "Escape"});
   ASSERT_TRUE(pane_.shows("1  Alice | 19870301")) << pane_.capture();
-  pane_.send({"Escape", "3", "Enter", "Nobody", "Escape", "Escape"});
+  back_to_table_menu();
+  pane_.send({"3", "Enter", "Nobody", "Escape", "Escape"});
   ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
   leave();
   EXPECT_EQ(read_file(table), before);

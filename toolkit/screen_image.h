@@ -18,8 +18,10 @@ namespace kalvent::toolkit {
 // Saves the 4000 visible bytes to "scr.img", runs the command with the
 // user's shell while the terminal is handed over (an empty command starts
 // the shell for the user to leave), then loads that same image back and
-// shows every cell again. A command over 124 characters is fatal before
-// anything is saved; a command that fails is not noticed.
+// shows every cell again, on a terminal put back in the modes the screen is
+// drawn in (normal screen, line wrap, keypad, cursor, colours) whatever the
+// command left. It does not wait in between. A command over 124 characters
+// is fatal before anything is saved; a command that fails is not noticed.
 void RunCommandKeepingScreen(std::string_view command);
 
 // All 4096 bytes of screen memory to "TMP.$$$", and back. Loading puts L

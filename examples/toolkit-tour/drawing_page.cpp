@@ -1,20 +1,106 @@
 // Line drawing: the graphics family's own program, kalvent-draw, shows a
-// graphic menu of the drawings and the chosen one in a window; the tour runs
-// it as a command with its screen kept.
+// graphic menu of the drawings and the chosen one in a window of its own.
+// The tour's screen stays up meanwhile, and the status line tells how
+// kalvent-draw ended: in its own words when it failed.
+#include <fcntl.h>
 #include <kalvent/toolkit.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pages.h"
 #include "tour_screen.h"
+
+extern char** environ;
 
 namespace kalvent::tour {
 
 namespace {
 
-constexpr std::size_t kLongestCommand = 124;
+// As much of a long report as the status line could show, and more.
+constexpr std::size_t kKeptErrorBytes = 4096;
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+// The last line with something on it, its control characters made blanks.
+std::string LastLine(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.remove_suffix(1);
+  }
+  const std::size_t start = text.find_last_of('\n');
+  std::string line(start == std::string_view::npos ? text : text.substr(start + 1));
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  }
+  return line;
+}
+
+std::string HowItEnded(const std::string& program, int status, std::string_view errors) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "kalvent-draw has ended.";
+  const std::string said = LastLine(errors);
+  if (!said.empty()) return said;
+  if (WIFSIGNALED(status)) {
+    return program + " was ended by signal " + std::to_string(WTERMSIG(status)) + ".";
+  }
+  return program + " ended with status " + std::to_string(WEXITSTATUS(status)) + ".";
+}
+
+// Runs kalvent-draw on the folder and waits for it. Its standard error comes
+// here, so that nothing but the tour's screen reaches the terminal.
+std::string RunDrawProgram(const Places& places) {
+  int errors[2];
+  if (::pipe2(errors, O_CLOEXEC) != 0) return std::string("No pipe: ") + std::strerror(errno);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+  // Whatever the terminal's handling blocks or catches, kalvent-draw starts
+  // with the defaults.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::string program = places.draw_program;
+  std::string folder = places.drawings.string();
+  std::vector<char*> arguments{program.data(), folder.data(), nullptr};
+  pid_t child = 0;
+  const int error =
+      posix_spawnp(&child, program.c_str(), &actions, &attributes, arguments.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(errors[1]);
+  if (error != 0) {
+    ::close(errors[0]);
+    return program + " cannot be started: " + std::strerror(error);
+  }
+
+  std::string said;
+  char buffer[1024];
+  while (true) {
+    const ssize_t n = ::read(errors[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    said.append(buffer, static_cast<std::size_t>(n));
+    if (said.size() > kKeptErrorBytes) said.erase(0, said.size() - kKeptErrorBytes);
+  }
+  ::close(errors[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return HowItEnded(program, status, said);
+}
 
 }  // namespace
 
@@ -28,23 +114,13 @@ void DrawingPage(const Places& places) {
   toolkit::PrintCentered(7, "the viewport (ClippedLine); Esc or Enter leaves each.");
   Ink(kTitleInk);
   toolkit::PrintCentered(9, places.drawings.string());
-  const std::string command = Quoted(places.draw_program) + " " + Quoted(places.drawings.string());
   while (true) {
     const int key = ReadKey();
     if (key == platform::kKeyEsc) return;
     if (key != platform::kKeyEnter) continue;
-    if (command.size() > kLongestCommand) {
-      Status("The paths are too long for a command line here.");
-      continue;
-    }
-    // kalvent-draw would end at once with this report, which the screen
-    // given back would cover.
-    if (!platform::display_named()) {
-      Status(platform::error_name(platform::ErrorCode::kNoDisplay));
-      continue;
-    }
-    toolkit::RunCommandKeepingScreen(command);
-    Status("kalvent-draw has ended.");
+    Status("kalvent-draw is running in its window.");
+    platform::machine().display().refresh();
+    Status(RunDrawProgram(places));
   }
 }
 

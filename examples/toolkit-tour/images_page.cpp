@@ -3,6 +3,9 @@
 // image files go to the tour's scratch folder, where commands run too.
 #include <kalvent/toolkit.h>
 
+#include <cstdio>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,46 @@ void PasteCopy() {
   toolkit::PasteRegion(x, y, region);
 }
 
+// The machine's display, with a key waited for once a command has ended and
+// before the terminal is taken back, so that what the command wrote stays to
+// be read. RunCommandKeepingScreen itself gives the screen back at once.
+class KeyBeforeComingBack : public platform::Display {
+ public:
+  void refresh() override { inner_->refresh(); }
+  void restore() override { inner_->restore(); }
+  void suspend() override { inner_->suspend(); }
+  void resume() override {
+    // Not when the command could not even start: a fatal report is on its way.
+    if (std::uncaught_exceptions() == 0) {
+      std::fputs("\r\nPress a key to come back", stdout);
+      std::fflush(stdout);
+      auto& keyboard = platform::machine().keyboard();
+      if (keyboard.read_char() == '\0') keyboard.read_char();
+    }
+    inner_->resume();
+  }
+
+ private:
+  friend class PauseAfterCommand;
+  std::unique_ptr<platform::Display> inner_;
+};
+
+// Puts a KeyBeforeComingBack in front of the machine's display for its lifetime.
+class PauseAfterCommand {
+ public:
+  PauseAfterCommand() {
+    auto display = std::make_unique<KeyBeforeComingBack>();
+    display_ = display.get();
+    display_->inner_ = platform::machine().install(std::move(display));
+  }
+  ~PauseAfterCommand() { platform::machine().install(std::move(display_->inner_)); }
+  PauseAfterCommand(const PauseAfterCommand&) = delete;
+  PauseAfterCommand& operator=(const PauseAfterCommand&) = delete;
+
+ private:
+  KeyBeforeComingBack* display_;
+};
+
 void RunCommand(const KeyWatch& keys) {
   Status("Command:");
   std::string command(64, ' ');
@@ -53,7 +96,14 @@ void RunCommand(const KeyWatch& keys) {
     return;
   }
   Status("");
-  toolkit::RunCommandKeepingScreen(toolkit::TrimBlanks(command));
+  const std::string line = toolkit::TrimBlanks(command);
+  // The shell's own user has seen everything by the time it is left.
+  if (line.empty()) {
+    toolkit::RunCommandKeepingScreen(line);
+    return;
+  }
+  const PauseAfterCommand pause;
+  toolkit::RunCommandKeepingScreen(line);
 }
 
 }  // namespace

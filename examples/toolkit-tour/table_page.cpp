@@ -80,7 +80,7 @@ void OneRecord(const KeyWatch& keys, Table& table, int record) {
   };
   const std::vector<std::string> items{"", item("Edit"), item("Remove")};
   float choice = 1;
-  toolkit::ChooseFromMenu(title, items, 2, 34, 9, kFieldInk, 4, 0, 7, choice);
+  toolkit::ChooseFromMenu(MenuTitle(title, items), items, 2, 34, 9, kFieldInk, 4, 0, 7, choice);
   if (choice == 1) {
     std::vector<std::string> values = table.read(record);
     if (EditRecordForm(keys, title + " of " + ShownName(table), table.fields(), values)) {
@@ -149,7 +149,8 @@ void TablePage(const KeyWatch& keys, const std::filesystem::path& path) {
     toolkit::PrintCentered(3, path.string());
     const std::vector<std::string> items{"", "Browse and edit ", "Find a text     ",
                                          "Append a record ", "Update header   "};
-    toolkit::ChooseFromMenu("Table", items, 4, 31, 6, kFieldInk, kPaper, 0, 7, choice);
+    toolkit::ChooseFromMenu(MenuTitle("Table", items), items, 4, 31, 6, kFieldInk, kPaper, 0, 7,
+                            choice);
     switch (static_cast<int>(choice)) {
       case 0:
         return;

@@ -45,8 +45,9 @@ void RunTour(const Places& places) {
   float choice = 1;
   while (true) {
     DrawMainScreen();
-    toolkit::ChooseFromMenu("Families", kItems, static_cast<float>(kItems.size() - 1), 27, 7,
-                            kFieldInk, kPaper, 0, 7, choice);
+    toolkit::ChooseFromMenu(MenuTitle("Families", kItems), kItems,
+                            static_cast<float>(kItems.size() - 1), 27, 7, kFieldInk, kPaper, 0, 7,
+                            choice);
     switch (static_cast<int>(choice)) {
       case 0:
         return;

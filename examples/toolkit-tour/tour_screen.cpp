@@ -34,4 +34,9 @@ void Status(std::string_view text) {
   screen.set_colour(foreground, background);
 }
 
+std::string MenuTitle(std::string_view title, const std::vector<std::string>& items) {
+  const std::size_t width = items.size() > 1 ? items[1].size() : 0;
+  return std::string(title.substr(0, width));
+}
+
 }  // namespace kalvent::tour

@@ -2,7 +2,9 @@
 // status line.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvent::tour {
 
@@ -25,5 +27,9 @@ int ReadKey();
 
 // A line of news on the status row, replacing the one before.
 void Status(std::string_view text);
+
+// A title for ChooseFromMenu cut to the menu's box, which is as wide as its
+// first item: the routine writes a title as it stands, over the box's side.
+std::string MenuTitle(std::string_view title, const std::vector<std::string>& items);
 
 }  // namespace kalvent::tour

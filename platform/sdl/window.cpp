@@ -115,12 +115,12 @@ void SdlWindow::take_events(std::chrono::milliseconds wait) {
   while (any) {
     switch (event.type) {
       case SDL_KEYDOWN:
-        if (const int code = key_code_of_sdl_key(event.key.keysym.sym, event.key.keysym.mod)) {
+        if (const int code = window_keys_.key_down(event.key.keysym.sym, event.key.keysym.mod)) {
           keys_.push_back(code);
         }
         break;
       case SDL_TEXTINPUT:
-        if (const int code = key_code_of_text_input(event.text.text)) keys_.push_back(code);
+        if (const int code = window_keys_.text_input(event.text.text)) keys_.push_back(code);
         break;
       case SDL_QUIT:
         closed_ = true;

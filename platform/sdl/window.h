@@ -17,6 +17,7 @@
 #include "platform/graphics/monitor.h"
 #include "platform/graphics/palette.h"
 #include "platform/keyboard.h"
+#include "platform/sdl/window_keys.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -71,6 +72,7 @@ class SdlWindow : public Keyboard {
   std::optional<std::uint64_t> shown_version_;
   std::chrono::steady_clock::time_point shown_at_{};
   std::vector<Rgb> frame_;
+  WindowKeys window_keys_;
   std::deque<int> keys_;
   std::optional<char> scan_code_;  // second half of an extended key read by read_char
 };

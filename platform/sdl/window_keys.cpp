@@ -45,23 +45,53 @@ char32_t only_character(std::string_view utf8) {
   return c;
 }
 
+Held held_by(std::uint16_t modifiers) {
+  if ((modifiers & KMOD_ALT) != 0) return Held::kAlt;
+  if ((modifiers & KMOD_CTRL) != 0) return Held::kCtrl;
+  if ((modifiers & KMOD_SHIFT) != 0) return Held::kShift;
+  return Held::kNone;
+}
+
 }  // namespace
 
 int key_code_of_sdl_key(std::int32_t symbol, std::uint16_t modifiers) {
+  if (symbol == SDLK_TAB && held_by(modifiers) == Held::kShift) return kKeyShiftTab;
   for (const Named& key : kNamedKeys) {
     if (key.symbol == symbol) return key.key_code;
   }
-  if (symbol >= SDLK_F1 && symbol <= SDLK_F12) return function_key(symbol - SDLK_F1 + 1);
-  // Control with a letter gives the control character, as on the PC.
-  if ((modifiers & KMOD_CTRL) != 0 && symbol >= SDLK_a && symbol <= SDLK_z) {
-    return symbol - SDLK_a + 1;
+  if (symbol >= SDLK_F1 && symbol <= SDLK_F12) {
+    return function_key(symbol - SDLK_F1 + 1, held_by(modifiers));
   }
+  const bool letter = symbol >= SDLK_a && symbol <= SDLK_z;
+  // Only the left Alt: the right one is AltGr on many layouts, which types
+  // characters ("@" with Q on a German keyboard).
+  if ((modifiers & KMOD_LALT) != 0 && (letter || (symbol >= SDLK_0 && symbol <= SDLK_9))) {
+    return alt_key(static_cast<char>(symbol));
+  }
+  // Control with a letter gives the control character, as on the PC.
+  if ((modifiers & KMOD_CTRL) != 0 && letter) return symbol - SDLK_a + 1;
   return 0;
 }
 
 int key_code_of_text_input(std::string_view utf8) {
   const int code = unicode_to_cp437(only_character(utf8));
   return code > 0 ? code : 0;
+}
+
+int WindowKeys::key_down(std::int32_t symbol, std::uint16_t modifiers) {
+  const int code = key_code_of_sdl_key(symbol, modifiers);
+  // Alt with a letter or a digit: a character's key that gave an extended code.
+  text_was_a_key_ =
+      code != 0 && symbol >= 0 && symbol < 128 && code == alt_key(static_cast<char>(symbol));
+  return code;
+}
+
+int WindowKeys::text_input(std::string_view utf8) {
+  if (text_was_a_key_) {
+    text_was_a_key_ = false;
+    return 0;
+  }
+  return key_code_of_text_input(utf8);
 }
 
 }  // namespace kalvent::platform

@@ -71,6 +71,9 @@ TerminalCodes ansi_terminal_codes() {
   codes.clear_display = "\x1b[H\x1b[2J";
   codes.hide_cursor = "\x1b[?25l";
   codes.show_cursor = "\x1b[?25h";
+  // The normal screen first: leaving the other one restores a saved cursor,
+  // origin mode among its parts.
+  codes.screen_modes = "\x1b[?1049l\x1b[r\x1b[?6l\x1b[?7h\x1b[4l\x1b[?1l\x1b>\x1b(B\x0f";
   return codes;
 }
 

@@ -21,6 +21,13 @@ struct TerminalCodes {
   std::string clear_display;
   std::string hide_cursor;
   std::string show_cursor;
+  // The modes the picture is drawn in, and that the terminal is left in:
+  // the normal screen, whole-screen scrolling, line wrap, no insert mode,
+  // normal cursor keys and keypad, the plain character set. A command run
+  // meanwhile may have changed any of them. Fixed DEC/ECMA-48 sequences, not
+  // the entry's: a terminal without a mode ignores its sequence, and some
+  // entries' rmcup clears the screen.
+  std::string screen_modes;
   // An 8-colour terminal shows the light colours as bold; only a reset of
   // the pen takes the bold away again.
   bool bright_by_bold = false;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,6 +54,56 @@ std::array<std::string, kShellRows> leave_screen_bytes(const TerminalCodes& code
   return bytes;
 }
 
+namespace {
+
+// `text` broken between words into lines of at most `width` characters.
+void append_wrapped(std::string_view text, std::size_t width, std::vector<std::string>& lines) {
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    if (text[start] == ' ') {
+      ++start;
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    std::string_view word = text.substr(start, end - start);
+    start = end;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    // Only a word longer than a whole line is cut.
+    while (line.size() + word.size() > width) {
+      const std::size_t room = width - line.size();
+      line += word.substr(0, room);
+      word.remove_prefix(room);
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+}
+
+}  // namespace
+
+std::string too_small_message(TerminalSize size) {
+  const std::size_t width = static_cast<std::size_t>(std::max(size.columns, 1));
+  std::vector<std::string> lines;
+  append_wrapped("This program needs a terminal of 80 columns and 25 rows; this one has " +
+                     std::to_string(size.columns) + " columns and " + std::to_string(size.rows) +
+                     " rows.",
+                 width, lines);
+  append_wrapped("Make it larger, or press Esc to end.", width, lines);
+  std::string message;
+  for (const std::string& line : lines) {
+    if (!message.empty()) message += "\r\n";
+    message += line;
+  }
+  return message;
+}
+
 TerminalDisplay::TerminalDisplay(TextScreen& screen, int tty_fd, TerminalCodes codes,
                                  TerminalSignals& signals, std::function<void()> give_up)
     : screen_(screen),
@@ -58,7 +111,16 @@ TerminalDisplay::TerminalDisplay(TextScreen& screen, int tty_fd, TerminalCodes c
       renderer_(std::move(codes)),
       signals_(signals),
       give_up_(std::move(give_up)),
-      leave_bytes_(leave_screen_bytes(renderer_.codes())) {}
+      leave_bytes_(leave_screen_bytes(renderer_.codes())) {
+  signals_.set_picture(this);
+}
+
+std::size_t TerminalDisplay::settle(int& next_cell, std::span<char> out) const noexcept {
+  const int index = on_terminal_index_;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  return renderer_.draw_differences(screen_, on_terminal_[static_cast<std::size_t>(index)],
+                                    next_cell, out);
+}
 
 void TerminalDisplay::enter() {
   active_ = true;
@@ -70,7 +132,7 @@ void TerminalDisplay::enter() {
 void TerminalDisplay::leave() {
   if (!active_) return;
   // No waiting for a larger terminal on the way out.
-  draw(false);
+  draw(false, TerminalRenderer::Faces::kMemory);
   write_all(tty_fd_, leave_bytes_[static_cast<std::size_t>(current_shell_row())]);
   active_ = false;
 }
@@ -85,6 +147,15 @@ void TerminalDisplay::refresh() {
 
 void TerminalDisplay::refresh_if_due() {
   if (active_ && Clock::now() - last_frame_ >= kFrameInterval) draw(true);
+}
+
+void TerminalDisplay::screen_written() {
+  // A loop that polls the keyboard gets its frames from the polls, between
+  // its passes, with the memory as a pass leaves it: a frame drawn in the
+  // middle of one would catch the cursor mark as the memory's own contents,
+  // and a signal then would leave it standing. A loop that does not poll is
+  // still shown while it writes, at half the rate.
+  if (active_ && Clock::now() - last_frame_ >= 2 * kFrameInterval) draw(true);
 }
 
 std::chrono::milliseconds TerminalDisplay::time_to_next_frame() const {
@@ -102,7 +173,7 @@ void TerminalDisplay::take_signal_events() {
   }
 }
 
-void TerminalDisplay::draw(bool wait_for_room_allowed) {
+void TerminalDisplay::draw(bool wait_for_room_allowed, TerminalRenderer::Faces faces) {
   take_signal_events();
   if (size_unchecked_) {
     if (!terminal_size(tty_fd_).fits_screen()) {
@@ -113,12 +184,18 @@ void TerminalDisplay::draw(bool wait_for_room_allowed) {
   }
   last_frame_ = Clock::now();
   frame_.clear();
-  if (renderer_.draws_all()) frame_ += renderer_.codes().hide_cursor;
-  renderer_.render(screen_, frame_);
+  if (renderer_.draws_all())
+    frame_ += renderer_.codes().screen_modes + renderer_.codes().hide_cursor;
+  renderer_.render(screen_, frame_, faces);
   screen_.clear_changes();
   message_shown_ = false;
   if (!frame_.empty()) write_all(tty_fd_, frame_);
-  // A signal from here on leaves the cursor below this picture.
+  // What a signal from here on settles the picture from, and where it
+  // leaves the cursor.
+  const int next = 1 - on_terminal_index_;
+  on_terminal_[static_cast<std::size_t>(next)] = renderer_.shown();
+  std::atomic_signal_fence(std::memory_order_release);
+  on_terminal_index_ = next;
   signals_.set_shell_row(current_shell_row());
 }
 
@@ -131,12 +208,8 @@ void TerminalDisplay::wait_for_room() {
     const TerminalSize size = terminal_size(tty_fd_);
     if (size.fits_screen()) break;
     if (size.columns != told.columns || size.rows != told.rows) {
-      const std::string message =
-          codes.reset_pen + codes.clear_display +
-          "This program needs a terminal of 80 columns and 25 rows; this one has " +
-          std::to_string(size.columns) + " columns and " + std::to_string(size.rows) +
-          " rows.\r\nMake it larger, or press Esc to end.";
-      write_all(tty_fd_, message);
+      write_all(tty_fd_, codes.screen_modes + codes.reset_pen + codes.clear_display +
+                             too_small_message(size));
       message_shown_ = true;
       signals_.set_shell_row(kAfterMessage);
       told = size;

@@ -5,7 +5,10 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
+#include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/terminal/codes.h"
@@ -29,7 +32,12 @@ int shell_row(const TextScreen& screen);
 // would spoil that row and scroll the picture anyway once the line ends.
 std::array<std::string, kShellRows> leave_screen_bytes(const TerminalCodes& codes);
 
-class TerminalDisplay : public ScreenListener {
+// What a terminal of `size`, too small for the screen, shows instead: lines
+// broken between words to fit its width (a word longer than a line is cut),
+// joined by line ends.
+std::string too_small_message(TerminalSize size);
+
+class TerminalDisplay : public ScreenListener, private SignalPicture {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr Clock::duration kFrameInterval = std::chrono::microseconds(16'667);
@@ -39,11 +47,14 @@ class TerminalDisplay : public ScreenListener {
   TerminalDisplay(TextScreen& screen, int tty_fd, TerminalCodes codes, TerminalSignals& signals,
                   std::function<void()> give_up);
 
-  // Takes the terminal: clears it and draws the whole screen.
+  // Takes the terminal: puts it in the screen's modes (codes.h), whatever
+  // another program left, clears it and draws the whole screen.
   void enter();
-  // Shows the last picture and leaves the pen plain, the cursor visible and
-  // at the start of the row below the picture (shell_row), so that the
-  // picture stays whole above the shell's next line.
+  // Shows the last picture, the screen memory as it stands (never the other
+  // face of a cell a loop keeps rewriting), and leaves the pen plain, the
+  // cursor visible and at the start of the row below the picture
+  // (shell_row), so that the picture stays whole above the shell's next
+  // line.
   void leave();
 
   // Shows the screen now.
@@ -53,14 +64,18 @@ class TerminalDisplay : public ScreenListener {
   // How long until the next frame is due: at least 1 ms, at most one frame.
   std::chrono::milliseconds time_to_next_frame() const;
 
-  void screen_written() override { refresh_if_due(); }
+  // Shows the screen if no refresh_if_due has for a frame past the due time.
+  void screen_written() override;
 
  private:
   void take_signal_events();
   void wait_for_room();
-  void draw(bool wait_for_room_allowed);
+  void draw(bool wait_for_room_allowed,
+            TerminalRenderer::Faces faces = TerminalRenderer::Faces::kAsCaught);
   // The shell row for what the terminal shows now.
   int current_shell_row() const;
+  // A signal's last picture: the memory as it stands against the last frame.
+  std::size_t settle(int& next_cell, std::span<char> out) const noexcept override;
 
   TextScreen& screen_;
   int tty_fd_;
@@ -74,6 +89,10 @@ class TerminalDisplay : public ScreenListener {
   bool size_unchecked_ = true;
   // The too-small message stands where the picture was.
   bool message_shown_ = false;
+  // What the terminal shows after the last frame written whole: two copies,
+  // so that a signal always finds one that is not being written.
+  std::array<TerminalRenderer::Cells, 2> on_terminal_{};
+  volatile sig_atomic_t on_terminal_index_ = 0;
 };
 
 }  // namespace kalvent::platform

@@ -11,7 +11,6 @@ namespace kalvent::platform {
 namespace {
 
 constexpr unsigned char kEscByte = 0x1B;
-constexpr int kKeyShiftTab = 256 + 15;
 constexpr int kNoKey = 0;
 // Longer than any key's sequence; anything longer is skipped, not kept.
 constexpr std::size_t kLongestSequence = 32;
@@ -61,6 +60,35 @@ int letter_key(unsigned char final) {
   }
 }
 
+// A key as a sequence names it: the plain key and the modifier held with it.
+struct Press {
+  int key = kNoKey;
+  Held held = Held::kNone;
+};
+
+// The key code of a press. Only the function keys have codes of their own
+// with a modifier; the cursor block, Ins and Del keep their plain codes.
+int key_of(Press press) {
+  if (press.key >= kKeyF1 && press.key <= kKeyF10) {
+    return function_key(press.key - kKeyF1 + 1, press.held);
+  }
+  if (press.key == kKeyF11 || press.key == kKeyF12) {
+    return function_key(press.key - kKeyF11 + 11, press.held);
+  }
+  return press.key;
+}
+
+// xterm's modifier parameter: 1 plus Shift 1, Alt 2, Ctrl 4, Meta 8.
+Held held_by(int parameter) {
+  const int bits = parameter < 2 ? 0 : (parameter - 1) & 15;
+  if ((bits & (2 | 8)) != 0) return Held::kAlt;
+  if ((bits & 4) != 0) return Held::kCtrl;
+  if ((bits & 1) != 0) return Held::kShift;
+  return Held::kNone;
+}
+
+Held stronger(Held a, Held b) { return a > b ? a : b; }
+
 // The numbered keys of "ESC [ n ~" (VT220, xterm, screen and tmux, rxvt).
 int tilde_key(int number) {
   switch (number) {
@@ -87,54 +115,75 @@ int tilde_key(int number) {
   return kNoKey;
 }
 
-// The first parameter of a sequence, -1 when it has none.
-int first_parameter(std::string_view parameters) {
+// rxvt and the Linux console send Shift-F3 .. Shift-F10 as VT220's F13-F20;
+// their Shift-F1 and Shift-F2 are F11 and F12, and read as those.
+Press tilde_press(int number) {
+  constexpr int kShiftedNumbers[] = {25, 26, 28, 29, 31, 32, 33, 34};
+  for (int i = 0; i < 8; ++i) {
+    if (number == kShiftedNumbers[i]) return {function_key(3 + i), Held::kShift};
+  }
+  return {tilde_key(number)};
+}
+
+// The parameter at `index` (0 for the first) of a sequence, -1 when it has none.
+int parameter(std::string_view parameters, int index) {
+  for (; index > 0; --index) {
+    const std::size_t separator = parameters.find(';');
+    if (separator == std::string_view::npos) return -1;
+    parameters.remove_prefix(separator + 1);
+  }
   int value = -1;
-  const char* end = parameters.data() + parameters.size();
-  std::from_chars(parameters.data(), end, value);
+  std::from_chars(parameters.data(), parameters.data() + parameters.size(), value);
   return value;
 }
 
-// "ESC [ parameters final". Modifiers (Shift, Ctrl, Alt in the second
-// parameter) do not change the key.
-int csi_key(std::string_view body, unsigned char final) {
+// "ESC [ parameters final"; xterm puts the modifier in the second parameter.
+Press csi_press(std::string_view body, unsigned char final) {
   // Replies and mouse reports carry a private marker first; keys never do.
-  if (!body.empty() && body.front() >= 0x3C) return kNoKey;
+  if (!body.empty() && body.front() >= 0x3C) return {};
   for (char c : body) {
-    if (is_intermediate_byte(static_cast<unsigned char>(c))) return kNoKey;
+    if (is_intermediate_byte(static_cast<unsigned char>(c))) return {};
   }
-  const int number = first_parameter(body);
+  const int number = parameter(body, 0);
+  const Held held = held_by(parameter(body, 1));
+  const Press numbered = tilde_press(number);
   switch (final) {
     case '~':
+      return {numbered.key, stronger(numbered.held, held)};
     case '^':  // rxvt's Ctrl+key
     case '@':  // rxvt's Ctrl+Shift+key
+      return {numbered.key, Held::kCtrl};
     case '$':  // rxvt's Shift+key
-      return tilde_key(number);
+      return {numbered.key, Held::kShift};
     case 'Z':
-      return body.empty() ? kKeyShiftTab : kNoKey;
+      return {body.empty() ? kKeyShiftTab : kNoKey};
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
       // Anything but a plain or modified F1-F4 is a cursor position report.
-      return body.empty() || number == 1 ? letter_key(final) : kNoKey;
+      if (body.empty() || number == 1) return {letter_key(final), held};
+      return {};
     case 'a':  // rxvt's Shift+arrow
     case 'b':
     case 'c':
     case 'd':
-      return letter_key(final - 'a' + 'A');
+      return {letter_key(final - 'a' + 'A')};
     default:
-      return letter_key(final);
+      return {letter_key(final)};
   }
 }
 
 // "ESC O final": cursor keys and F1-F4 in application mode, and the keypad.
-int ss3_key(unsigned char final) {
-  if (final == 'M') return kKeyEnter;
-  if (final == 'X') return '=';
-  if (final >= 'j' && final <= 'y') return "*+,-./0123456789"[final - 'j'];
-  if (final >= 'a' && final <= 'd') return letter_key(final - 'a' + 'A');  // rxvt's Ctrl+arrow
-  return letter_key(final);
+// Older xterms and Konsole put a modifier before the final ("ESC O 2 P").
+Press ss3_press(std::string_view body, unsigned char final) {
+  if (final == 'M') return {kKeyEnter};
+  if (final == 'X') return {'='};
+  if (final >= 'j' && final <= 'y') return {"*+,-./0123456789"[final - 'j']};
+  if (final >= 'a' && final <= 'd') return {letter_key(final - 'a' + 'A')};  // rxvt's Ctrl+arrow
+  const std::size_t last = body.rfind(';');
+  const std::string_view modifier = last == std::string_view::npos ? body : body.substr(last + 1);
+  return {letter_key(final), held_by(parameter(modifier, 0))};
 }
 
 // The Linux console's "ESC [ [ A" .. "ESC [ [ E".
@@ -206,6 +255,7 @@ void KeyDecoder::start(unsigned char byte, Clock::time_point now, std::vector<in
     pending_.assign(1, static_cast<char>(byte));
     pending_since_ = now;
     overlong_ = false;
+    alt_ = false;
   } else if (byte < 0x80) {
     add(plain_key(byte), keys);
   }
@@ -218,9 +268,21 @@ void KeyDecoder::continue_sequence(unsigned char byte, Clock::time_point now,
   if (pending_.size() == 1) {
     if (byte == '[' || byte == 'O') {
       pending_ += static_cast<char>(byte);
+      return;
+    }
+    // Esc Esc may start rxvt's Alt with a function key. Whatever else
+    // follows, the first Esc was a key of its own.
+    if (alt_) keys.push_back(kKeyEsc);
+    if (byte == kEscByte) {
+      alt_ = true;
+      return;
+    }
+    pending_.clear();
+    alt_ = false;
+    if (const int key = alt_key(static_cast<char>(byte))) {
+      keys.push_back(key);
     } else {
       // No sequence starts so: the Esc was a key of its own.
-      pending_.clear();
       keys.push_back(kKeyEsc);
       start(byte, now, keys);
     }
@@ -234,19 +296,22 @@ void KeyDecoder::continue_sequence(unsigned char byte, Clock::time_point now,
     return;
   }
   if (is_final_byte(byte) || (byte == '$' && !ss3 && ends_rxvt_key(pending_))) {
-    int key = kNoKey;
+    Press press;
     if (!overlong_) {
+      const std::string_view body = std::string_view(pending_).substr(2);
       if (linux_console) {
-        key = linux_console_key(byte);
+        press = {linux_console_key(byte)};
       } else if (ss3) {
-        key = ss3_key(byte);
+        press = ss3_press(body, byte);
       } else {
-        key = csi_key(std::string_view(pending_).substr(2), byte);
+        press = csi_press(body, byte);
       }
+      if (alt_) press.held = Held::kAlt;
     }
     pending_.clear();
     overlong_ = false;
-    add(key, keys);
+    alt_ = false;
+    add(key_of(press), keys);
     return;
   }
   const bool continues =
@@ -282,15 +347,20 @@ void KeyDecoder::continue_character(unsigned char byte, Clock::time_point now,
 }
 
 void KeyDecoder::give_up(std::vector<int>& keys) {
-  // An Esc typed alone, or an Alt+key pressed quickly after it.
+  // An Esc typed alone, or keys pressed quickly after it; "ESC O" is Alt-O.
   if (!overlong_) {
-    keys.push_back(kKeyEsc);
-    for (std::size_t i = 1; i < pending_.size(); ++i) {
-      add(plain_key(static_cast<unsigned char>(pending_[i])), keys);
+    if (alt_) keys.push_back(kKeyEsc);
+    const std::string_view rest = std::string_view(pending_).substr(1);
+    if (const int key = rest.size() == 1 ? alt_key(rest[0]) : 0) {
+      keys.push_back(key);
+    } else {
+      keys.push_back(kKeyEsc);
+      for (const char c : rest) add(plain_key(static_cast<unsigned char>(c)), keys);
     }
   }
   pending_.clear();
   overlong_ = false;
+  alt_ = false;
 }
 
 }  // namespace kalvent::platform

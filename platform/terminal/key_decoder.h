@@ -1,5 +1,6 @@
 // Turns the bytes a terminal sends into key codes. Fed one byte at a time
-// and told the time, so the Esc timeout can be tested without waiting.
+// and told the time, so the Esc timeout can be tested without waiting. An
+// Esc followed within the timeout by a letter or a digit is Alt with it.
 #pragma once
 
 #include <chrono>
@@ -34,6 +35,7 @@ class KeyDecoder {
   std::string pending_;                // bytes of an unfinished escape sequence or UTF-8 character
   Clock::time_point pending_since_{};  // when the last of them arrived
   bool overlong_ = false;              // a sequence too long to be a key, skipped to its end
+  bool alt_ = false;                   // another Esc came just before the pending one
 };
 
 }  // namespace kalvent::platform

@@ -12,4 +12,10 @@ termios raw_key_modes(const termios& original) {
   return raw;
 }
 
+termios handed_over_key_modes(const termios& original) {
+  termios keys = raw_key_modes(original);
+  keys.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  return keys;
+}
+
 }  // namespace kalvent::platform

@@ -10,4 +10,9 @@ namespace kalvent::platform {
 // Ctrl-Break did.
 termios raw_key_modes(const termios& original);
 
+// The same for a key read while another program has the terminal, except
+// that Ctrl-C and Ctrl-Z are keys as well: no picture of ours stands that a
+// signal could restore or draw again.
+termios handed_over_key_modes(const termios& original);
+
 }  // namespace kalvent::platform

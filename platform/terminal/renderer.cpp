@@ -1,5 +1,7 @@
 #include "platform/terminal/renderer.h"
 
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/codepage/cp437.h"
@@ -23,7 +25,7 @@ void TerminalRenderer::forget_cursor_and_pen() {
   pen_ = -1;
 }
 
-void TerminalRenderer::render(const TextScreen& screen, std::string& out) {
+void TerminalRenderer::render(const TextScreen& screen, std::string& out, Faces faces) {
   const bool draw_all = !shown_known_;
   if (draw_all) {
     out += codes_.reset_pen;
@@ -36,7 +38,8 @@ void TerminalRenderer::render(const TextScreen& screen, std::string& out) {
       const int cell = y * kColumns + x;
       std::uint16_t wanted = cell_value(screen.char_at(x, y), screen.attribute_at(x, y));
       if (!draw_all) {
-        if (changes.changed[cell] && wanted == shown_[cell] && changes.previous[cell] != wanted) {
+        if (faces == Faces::kAsCaught && changes.changed[cell] && wanted == shown_[cell] &&
+            changes.previous[cell] != wanted) {
           wanted = changes.previous[cell];
         }
         if (wanted == shown_[cell]) continue;
@@ -55,6 +58,31 @@ void TerminalRenderer::render(const TextScreen& screen, std::string& out) {
     }
   }
   shown_known_ = true;
+}
+
+std::size_t TerminalRenderer::draw_differences(const TextScreen& screen, const Cells& shown,
+                                               int& next_cell, std::span<char> out) const noexcept {
+  const auto memory = screen.memory();
+  std::size_t used = 0;
+  for (; next_cell < kCells; ++next_cell) {
+    const auto cell = static_cast<std::size_t>(next_cell);
+    const std::uint16_t wanted = cell_value(memory[2 * cell], memory[2 * cell + 1]);
+    if (wanted == shown[cell]) continue;
+    const std::uint8_t attribute = attribute_of(wanted);
+    const std::string_view parts[] = {
+        codes_.move(next_cell % kColumns, next_cell / kColumns), codes_.reset_pen,
+        codes_.foreground[static_cast<std::size_t>(foreground_of(attribute))],
+        codes_.background[static_cast<std::size_t>(background_of(attribute))],
+        glyphs_[character_of(wanted)]};
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    if (used + size > out.size()) break;
+    for (const std::string_view part : parts) {
+      std::memcpy(out.data() + used, part.data(), part.size());
+      used += part.size();
+    }
+  }
+  return used;
 }
 
 void TerminalRenderer::move(int x, int y, std::string& out) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/terminal/codes.h"
@@ -14,14 +16,33 @@ namespace kalvent::platform {
 
 class TerminalRenderer {
  public:
+  // What a frame shows of a cell rewritten since the last one.
+  enum class Faces {
+    kAsCaught,  // its other face when it is back to what the terminal shows
+    kMemory,    // what the memory holds: the last frame a program leaves
+  };
+
   explicit TerminalRenderer(TerminalCodes codes);
 
   // Appends the bytes of one frame to `out` and takes them as shown. A cell
   // written with other contents since the last frame, and now back to what
-  // the terminal shows, shows its other face for one frame, the way the PC
-  // display caught a cell that a loop kept rewriting. Does not clear the
-  // screen's changes; the caller does once the frame is out.
-  void render(const TextScreen& screen, std::string& out);
+  // the terminal shows, shows its other face for one frame (kAsCaught), the
+  // way the PC display caught a cell that a loop kept rewriting. Does not
+  // clear the screen's changes; the caller does once the frame is out.
+  void render(const TextScreen& screen, std::string& out, Faces faces = Faces::kAsCaught);
+
+  // What the cells show after the frames so far.
+  using Cells = std::array<std::uint16_t, kCells>;
+  const Cells& shown() const { return shown_; }
+
+  // The cells from `next_cell` on whose memory differs from `shown`, each
+  // whole with a move and a pen of its own, into `out` as far as they fit;
+  // returns the bytes written and moves `next_cell` past the last cell
+  // looked at (kCells: all done). For a last picture only: the renderer's
+  // idea of cursor and pen does not follow them. Allocates nothing, so that
+  // a signal handler can draw with it.
+  std::size_t draw_differences(const TextScreen& screen, const Cells& shown, int& next_cell,
+                               std::span<char> out) const noexcept;
 
   // The terminal's contents are unknown (start, resize, another program
   // wrote to it): the next frame clears it and draws every cell.
@@ -39,7 +60,7 @@ class TerminalRenderer {
 
   TerminalCodes codes_;
   std::array<std::string, 256> glyphs_;
-  std::array<std::uint16_t, kCells> shown_{};
+  Cells shown_{};
   bool shown_known_ = false;
   int cursor_x_ = -1;  // -1: unknown
   int cursor_y_ = -1;

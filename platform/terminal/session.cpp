@@ -43,11 +43,21 @@ class DisplayHandle : public Display {
 
 class KeyboardHandle : public Keyboard {
  public:
-  explicit KeyboardHandle(TerminalKeyboard& keyboard) : keyboard_(keyboard) {}
-  std::string read_nowait() override { return keyboard_.read_nowait(); }
-  char read_char() override { return keyboard_.read_char(); }
+  KeyboardHandle(TerminalSession& session, TerminalKeyboard& keyboard)
+      : session_(session), keyboard_(keyboard) {}
+  std::string read_nowait() override {
+    std::string key;
+    session_.with_keys([&] { key = keyboard_.read_nowait(); });
+    return key;
+  }
+  char read_char() override {
+    char c = 0;
+    session_.with_keys([&] { c = keyboard_.read_char(); });
+    return c;
+  }
 
  private:
+  TerminalSession& session_;
   TerminalKeyboard& keyboard_;
 };
 
@@ -141,7 +151,7 @@ void TerminalSession::take_terminal() {
   });
 
   auto display_handle = std::make_unique<DisplayHandle>(*this, *p.display);
-  auto keyboard_handle = std::make_unique<KeyboardHandle>(*p.keyboard);
+  auto keyboard_handle = std::make_unique<KeyboardHandle>(*this, *p.keyboard);
   p.display_handle = display_handle.get();
   p.keyboard_handle = keyboard_handle.get();
   machine().install(std::move(display_handle));
@@ -180,6 +190,27 @@ void TerminalSession::resume() {
   ::tcsetattr(p.tty_fd, TCSAFLUSH, &p.screen_modes);
   p.signals->arm(true);
   p.display->enter();
+}
+
+void TerminalSession::with_keys(const std::function<void()>& read) {
+  Parts& p = *parts_;
+  if (!p.suspended) {
+    read();
+    return;
+  }
+  // A signal meanwhile puts the other program's modes back and writes nothing.
+  p.signals->set_shell_row(kNoShellRow);
+  p.signals->arm(true);
+  const termios keys = handed_over_key_modes(p.original);
+  ::tcsetattr(p.tty_fd, TCSADRAIN, &keys);
+  struct ModesBack {
+    Parts& p;
+    ~ModesBack() {
+      ::tcsetattr(p.tty_fd, TCSADRAIN, &p.original);
+      p.signals->arm(false);
+    }
+  } back{p};
+  read();
 }
 
 }  // namespace kalvent::platform

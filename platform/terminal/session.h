@@ -33,6 +33,12 @@ class TerminalSession {
   void suspend();
   void resume();
 
+  // Runs `read`, a read of the keyboard. While another program has the
+  // terminal (between suspend and resume) the keys come one by one and
+  // unechoed for the read only, Ctrl-C among them, and nothing is drawn: the
+  // terminal keeps what the other program left on it.
+  void with_keys(const std::function<void()>& read);
+
  private:
   struct Parts;
   void take_terminal();

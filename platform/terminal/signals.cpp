@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "platform/dos/work_file.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
+#include "platform/text_screen.h"
 
 namespace kalvent::platform {
 
@@ -44,6 +46,8 @@ struct SignalState {
   std::array<std::array<char, kLeaveBytes>, kShellRows> leave{};
   std::array<std::size_t, kShellRows> leave_size{};
   volatile sig_atomic_t shell_row = kAfterMessage;
+  const SignalPicture* volatile picture = nullptr;
+  std::array<char, 4096> picture_bytes{};
   int saved_stderr = -1;
   int wake_read = -1;
   int wake_write = -1;
@@ -64,10 +68,20 @@ void wake(char event) {
   [[maybe_unused]] const ssize_t ignored = ::write(state.wake_write, &event, 1);
 }
 
-// Async-signal-safe: write, tcsetattr and dup2 only.
+// Async-signal-safe: write, tcsetattr and dup2, and the picture's settle,
+// which only copies bytes.
 void restore_terminal() {
   const int row = state.shell_row;
   if (row >= 0 && row < kShellRows) {
+    // The too-small message stands where the picture was.
+    if (row != kAfterMessage && state.picture != nullptr) {
+      std::atomic_signal_fence(std::memory_order_acquire);
+      for (int next = 0; next < kCells;) {
+        const std::size_t size = state.picture->settle(next, state.picture_bytes);
+        if (size == 0) break;
+        write_all(state.tty_fd, std::string_view(state.picture_bytes.data(), size));
+      }
+    }
     const auto index = static_cast<std::size_t>(row);
     write_all(state.tty_fd, std::string_view(state.leave[index].data(), state.leave_size[index]));
   }
@@ -181,6 +195,7 @@ TerminalSignals::TerminalSignals(const EmergencyRestore& restore) {
       std::copy_n(restore.leave[row].begin(), state.leave_size[row], state.leave[row].begin());
   }
   state.shell_row = kAfterMessage;
+  state.picture = nullptr;
   state.saved_stderr = restore.saved_stderr;
   state.installed.fill(false);
   state.armed = 1;
@@ -196,6 +211,7 @@ TerminalSignals::~TerminalSignals() {
     if (state.installed[signal]) ::sigaction(signal, &state.previous[signal], nullptr);
   }
   state.installed.fill(false);
+  state.picture = nullptr;
   ::close(state.wake_read);
   ::close(state.wake_write);
   state.wake_read = state.wake_write = -1;
@@ -205,6 +221,8 @@ TerminalSignals::~TerminalSignals() {
 void TerminalSignals::arm(bool armed) { state.armed = armed ? 1 : 0; }
 
 void TerminalSignals::set_shell_row(int row) { state.shell_row = row; }
+
+void TerminalSignals::set_picture(const SignalPicture* picture) { state.picture = picture; }
 
 int TerminalSignals::wake_fd() const { return state.wake_read; }
 

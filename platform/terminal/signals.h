@@ -1,16 +1,18 @@
 // Signals while the screen is up. An ending signal (every catchable one whose
 // default ends the process: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 // SIGALRM, SIGPIPE, the crash signals, the real-time ones, ...) restores the
-// terminal from a precomputed, signal-safe record and is raised again, so the
-// program ends the way it would have. One the caller ignores stays ignored
-// (nohup, and SIGXFSZ, which the program ignores so that a write past the
-// size limit fails instead). SIGTSTP restores the terminal before the stop;
-// SIGCONT takes the screen modes back. SIGWINCH and SIGCONT wake the
-// display through a pipe so it can redraw.
+// terminal from a precomputed, signal-safe record, with the picture left as
+// the screen memory stands, and is raised again, so the program ends the way
+// it would have. One the caller ignores stays ignored (nohup, and SIGXFSZ,
+// which the program ignores so that a write past the size limit fails
+// instead). SIGTSTP restores the terminal before the stop; SIGCONT takes the
+// screen modes back. SIGWINCH and SIGCONT wake the display through a pipe so
+// it can redraw.
 #pragma once
 
 #include <termios.h>
 
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -20,6 +22,21 @@ namespace kalvent::platform {
 // and kAfterMessage while the terminal shows the too-small message.
 inline constexpr int kAfterMessage = 0;
 inline constexpr int kShellRows = 27;
+inline constexpr int kNoShellRow = -1;
+
+// Draws, inside a signal handler, the cells of the screen memory that the
+// terminal does not show as they stand now: the last frame may show a cell
+// that a loop keeps rewriting with its other face. Nothing allocated, nothing
+// locked.
+class SignalPicture {
+ public:
+  // Fills `out` with whole cells from `next_cell` on, moving it past them
+  // (kCells: done); returns the bytes written.
+  virtual std::size_t settle(int& next_cell, std::span<char> out) const noexcept = 0;
+
+ protected:
+  ~SignalPicture() = default;
+};
 
 struct EmergencyRestore {
   int tty_fd = -1;
@@ -42,8 +59,12 @@ class TerminalSignals {
   // While another program has the terminal, a signal must not touch it.
   void arm(bool armed);
   // Where the shell goes on if a signal ends the program now: the display
-  // says so after every frame.
+  // says so after every frame. kNoShellRow: the terminal shows another
+  // program's output, and a signal only puts the modes back.
   void set_shell_row(int row);
+  // What a signal draws before it leaves a picture (shell rows 1 to 26);
+  // nullptr: nothing. It must live until the signals go or another is set.
+  void set_picture(const SignalPicture* picture);
 
   // Readable after SIGWINCH or SIGCONT.
   int wake_fd() const;

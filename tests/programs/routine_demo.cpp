@@ -1,8 +1,9 @@
-// One toolkit routine waiting for keys on the real terminal, for the test
-// that ends it with signals from outside.
+// One toolkit routine waiting for keys on the real terminal, for the tests
+// that end it from outside, with signals or keys.
 //   routine_demo READY_FILE ROUTINE
-// ROUTINE: text, integer, decimal, date, time, form, pick, menu, shell. The
-// pick list of READY_FILE appears once the routine's screen is up.
+// ROUTINE: text, integer, decimal, date, time, form, pick, menu, shell, or
+// hello: "hello" in a field of 5 at row 1, column 1. READY_FILE appears once
+// the routine's screen is up.
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ void Run(const std::string& routine, const std::string& ready) {
   std::string text = "12";
   float field = 1;
   if (routine == "text") toolkit::EditTextField(10, 5, 20, text, field);
+  if (routine == "hello") {
+    text = "hello";
+    toolkit::EditTextField(1, 1, 5, text, field);
+  }
   if (routine == "integer") toolkit::EditIntegerField(10, 5, 6, text, field);
   if (routine == "decimal") toolkit::EditDecimalField(10, 5, 8, text, field);
   if (routine == "date") toolkit::EditDateField(10, 5, text, field);
