@@ -244,6 +244,10 @@ TEST(DrawWithoutDisplay, EndsAtOnceSayingSo) {
       std::vector<std::string> command = {"/usr/bin/timeout", "20", "/usr/bin/env", "-u",
                                           "SDL_VIDEODRIVER"};
       command.insert(command.end(), environment.begin(), environment.end());
+      // Under the sanitizers: libdbus, which SDL's video opens on its way to
+      // the missing display, keeps memory to the end of the process.
+      command.push_back("LSAN_OPTIONS=suppressions=" KALVENT_SOURCE_DIR
+                        "/tests/sanitizer/window_leaks.supp:print_suppressions=0");
       command.insert(command.end(), {KALVENT_DRAW_BINARY, shown});
       const auto result = testing::run_process(command);
       EXPECT_EQ(result.status, 2) << environment.back() << " " << shown;

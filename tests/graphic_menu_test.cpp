@@ -221,7 +221,10 @@ TEST_F(GraphicMenuTest, ItemsPastTheScreensBottomArePagedWithPgDnAndPgUp) {
     EXPECT_EQ(screen.pixel(100, 340), 15);
     EXPECT_EQ(screen.pixel(100, 341), 7);
   }
-  machine.keys.press(kKeyPgDn).press(kKeyDown).press(kKeyEnter);
+  // The fixture's machine was replaced by the cases' fresh ones.
+  const platform::HeadlessMachine last = platform::install_headless();
+  SetUp();
+  last.keys.press(kKeyPgDn).press(kKeyDown).press(kKeyEnter);
   float choice = 1;
   ChooseFromGraphicMenu("Menu", items, 28, 10, 4, choice);
   EXPECT_EQ(choice, 21);
