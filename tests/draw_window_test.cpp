@@ -95,6 +95,10 @@ class VirtualDisplay {
     ::close(pipe_fds[0]);
     if (!number.empty()) name_ = ":" + number;
     if (!name_.empty()) x_ = XOpenDisplay(name_.c_str());
+    // Windows come and go while the test looks at them (SDL makes short-lived
+    // ones): a request on a window that is gone fails that request, and must
+    // not end the test process as Xlib's own handler does.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
   }
   ~VirtualDisplay() {
     if (x_ != nullptr) XCloseDisplay(x_);
