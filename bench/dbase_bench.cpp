@@ -23,16 +23,6 @@ namespace {
 using kalvent::platform::ByteFile;
 namespace toolkit = kalvent::toolkit;
 
-toolkit::FieldDescriptor Field(std::string_view name, char type, std::uint8_t length,
-                               std::uint8_t decimals = 0) {
-  toolkit::FieldDescriptor field{};
-  name.copy(field.name, sizeof field.name - 1);
-  field.type = type;
-  field.length = length;
-  field.decimals = decimals;
-  return field;
-}
-
 constexpr std::array<std::string_view, 8> kCities = {"Oslo",  "Lima",  "Quito", "Accra",
                                                      "Hanoi", "Perth", "Turku", "Cork"};
 
@@ -86,11 +76,11 @@ void FillRecord(std::int32_t i, std::int32_t count, std::vector<std::string>& va
 
 void Append(const char* name, std::int32_t count, bool locked) {
   auto table = toolkit::Table::Create(name, {{},
-                                             Field("NAME", 'C', 30),
-                                             Field("CITY", 'C', 20),
-                                             Field("CODE", 'C', 10),
-                                             Field("QTY", 'N', 8),
-                                             Field("PRICE", 'N', 11, 2)});
+                                             toolkit::MakeField("NAME", 'C', 30),
+                                             toolkit::MakeField("CITY", 'C', 20),
+                                             toolkit::MakeField("CODE", 'C', 10),
+                                             toolkit::MakeField("QTY", 'N', 8),
+                                             toolkit::MakeField("PRICE", 'N', 11, 2)});
   std::vector<std::string> values(6);
   if (locked) table.lock();
   for (std::int32_t i = 1; i <= count; ++i) {

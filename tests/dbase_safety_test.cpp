@@ -42,15 +42,6 @@ class DbaseSafety : public ::testing::Test {
   testing::ScopedTempDir dir_;
 };
 
-FieldDescriptor descriptor(std::string_view name, char type, int length, int decimals = 0) {
-  FieldDescriptor field{};
-  name.copy(field.name, std::min(name.size(), sizeof field.name));
-  field.type = type;
-  field.length = static_cast<std::uint8_t>(length);
-  field.decimals = static_cast<std::uint8_t>(decimals);
-  return field;
-}
-
 const std::vector<Column> kCountries = {{"NAME", 'C', 40}, {"POP_EST", 'N', 14, 0}};
 
 // A Visual FoxPro table (0x30): two fields, the 0x0D, then a 263-byte block
@@ -214,7 +205,7 @@ TEST_F(DbaseSafety, AnAppendNeverLandsInsideTheHeaderOrPastTheFile) {
 
 // Handle A sees what handle B wrote after A's last call.
 TEST_F(DbaseSafety, AHandleSeesWhatAnotherWrote) {
-  CreateTable("T.DBF", {{}, descriptor("NAME", 'C', 10), descriptor("QTY", 'N', 5)});
+  CreateTable("T.DBF", {{}, MakeField("NAME", 'C', 10), MakeField("QTY", 'N', 5)});
   Table a("T.DBF");
   for (const char* name : {"ash", "elm", "oak", "yew"}) a.append({"", name, "1"});
   EXPECT_EQ(a.find("oak", 1), 3);
@@ -261,7 +252,7 @@ std::string in_processes(const std::vector<std::function<void()>>& jobs) {
   return failures;
 }
 
-const std::vector<FieldDescriptor> kLog = {{}, descriptor("WHO", 'C', 2), descriptor("N", 'N', 6)};
+const std::vector<FieldDescriptor> kLog = {{}, MakeField("WHO", 'C', 2), MakeField("N", 'N', 6)};
 
 // Every counted record's flag is a blank or a deletion mark, and other
 // readers read the table through.
@@ -377,11 +368,11 @@ TEST_F(DbaseSafety, RealTablesWrittenBackUnchangedKeepEveryByte) {
 
 TEST_F(DbaseSafety, CreateTableMakesATableOtherReadersRead) {
   const std::vector<FieldDescriptor> fields = {{},
-                                               descriptor("NAME", 'C', 16),
-                                               descriptor("QTY", 'N', 5),
-                                               descriptor("PRICE", 'N', 9, 2),
-                                               descriptor("BIRTH", 'D', 8),
-                                               descriptor("OK", 'L', 1)};
+                                               MakeField("NAME", 'C', 16),
+                                               MakeField("QTY", 'N', 5),
+                                               MakeField("PRICE", 'N', 9, 2),
+                                               MakeField("BIRTH", 'D', 8),
+                                               MakeField("OK", 'L', 1)};
   Table table = Table::Create("NEW.DBF", fields);
   EXPECT_EQ(table.count(), 0);
   EXPECT_EQ(table.field_index("price"), 3);
@@ -407,10 +398,10 @@ TEST_F(DbaseSafety, CreateTableMakesATableOtherReadersRead) {
 
 TEST_F(DbaseSafety, CreateTableRefusesBadFieldsAndTakenNames) {
   const std::vector<std::pair<std::string, FieldDescriptor>> bad = {
-      {"empty name", descriptor("", 'C', 5)},   {"long name", descriptor("ELEVENCHARS", 'C', 5)},
-      {"memo", descriptor("M", 'M', 10)},       {"no length", descriptor("C", 'C', 0)},
-      {"wide text", descriptor("C", 'C', 255)}, {"wide number", descriptor("N", 'N', 21)},
-      {"wide float", descriptor("F", 'F', 21)}, {"decimals", descriptor("N", 'N', 5, 5)},
+      {"empty name", MakeField("", 'C', 5)},   {"long name", MakeField("ELEVENCHARS", 'C', 5)},
+      {"memo", MakeField("M", 'M', 10)},       {"no length", MakeField("C", 'C', 0)},
+      {"wide text", MakeField("C", 'C', 255)}, {"wide number", MakeField("N", 'N', 21)},
+      {"wide float", MakeField("F", 'F', 21)}, {"decimals", MakeField("N", 'N', 5, 5)},
   };
   for (const auto& [why, field] : bad) {
     SCOPED_TRACE(why);
@@ -422,7 +413,7 @@ TEST_F(DbaseSafety, CreateTableRefusesBadFieldsAndTakenNames) {
   }
   EXPECT_EQ(fatal_error_of([] { CreateTable("NONE.DBF", {{}}); }).code(),
             ErrorCode::kIllegalFunctionCall);
-  CreateTable("T.DBF", {{}, descriptor("WIDE", 'C', 254), descriptor("N", 'N', 20, 19)});
+  CreateTable("T.DBF", {{}, MakeField("WIDE", 'C', 254), MakeField("N", 'N', 20, 19)});
   write_file("mine.dbf", "a user's file");
   EXPECT_EQ(fatal_error_of([] { CreateTable("MINE.DBF", kLog); }).code(),
             ErrorCode::kFileAlreadyExists);

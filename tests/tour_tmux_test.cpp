@@ -214,16 +214,6 @@ TEST_F(TourInTmux, TableBrowserChangesReadBackByDbfread) {
   EXPECT_EQ(lines[4], "deleted 'Deleted Guy'|datetime.date(1979, 12, 22)");
 }
 
-toolkit::FieldDescriptor Field(std::string_view name, char type, std::uint8_t length,
-                               std::uint8_t decimals = 0) {
-  toolkit::FieldDescriptor field{};
-  name.copy(field.name, sizeof field.name - 1);
-  field.type = type;
-  field.length = length;
-  field.decimals = decimals;
-  return field;
-}
-
 std::string Padded(std::string text, std::size_t length) {
   text.resize(length, ' ');
   return text;
@@ -239,8 +229,9 @@ TEST_F(TourInTmux, WideFieldKeepsWhatWasTypedAndWhatWasNotShown) {
   const std::string somalia_tail = "Horn of Africa";  // columns 67-80, on the field's second row
   const std::string chad = Padded("Chad", 75) + "Sahel";
   {
-    auto made = toolkit::Table::Create(table.string(),
-                                       {{}, Field("COUNTRY", 'C', 80), Field("AMOUNT", 'N', 9, 2)});
+    auto made = toolkit::Table::Create(
+        table.string(),
+        {{}, toolkit::MakeField("COUNTRY", 'C', 80), toolkit::MakeField("AMOUNT", 'N', 9, 2)});
     made.append({"", Padded("Somalia", 66) + somalia_tail, "12.50"});
     // A number as another program may leave it, filling the field.
     made.append({"", chad, "3.5      "});

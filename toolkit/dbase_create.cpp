@@ -33,6 +33,16 @@ bool descriptor_is_good(const FieldDescriptor& field) {
 
 }  // namespace
 
+FieldDescriptor MakeField(std::string_view name, char type, std::uint8_t length,
+                          std::uint8_t decimals) {
+  FieldDescriptor field{};
+  name.copy(field.name, sizeof field.name);
+  field.type = type;
+  field.length = length;
+  field.decimals = decimals;
+  return field;
+}
+
 void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields) {
   const auto fail_call = [&] {
     platform::fail(platform::ErrorCode::kIllegalFunctionCall, dos_name);

@@ -54,6 +54,11 @@ struct FieldDescriptor {
 };
 static_assert(sizeof(FieldDescriptor) == 18);
 
+// A descriptor for CreateTable: the name (up to 11 bytes are kept, so that
+// CreateTable can refuse one over 10), type, length and decimals.
+FieldDescriptor MakeField(std::string_view name, char type, std::uint8_t length,
+                          std::uint8_t decimals = 0);
+
 using TableHeaders = std::vector<TableHeader>;
 using TableDescriptors = std::vector<std::vector<FieldDescriptor>>;
 
