@@ -256,7 +256,13 @@ const std::vector<FieldDescriptor> kLog = {{}, MakeField("WHO", 'C', 2), MakeFie
 
 // Every counted record's flag is a blank or a deletion mark, and other
 // readers read the table through.
-void expect_readable(const std::string& name, std::int32_t count) {
+// dbfread reads on to the end mark, past the count: where writers that count
+// for themselves lowered the count over a record that another had written,
+// it reads that one too.
+enum class Reading { kExact, kBeyondCount };
+
+void expect_readable(const std::string& name, std::int32_t count,
+                     Reading reading = Reading::kExact) {
   Table table(name);
   EXPECT_EQ(table.count(), count);
   const std::string bytes = read_file(name);
@@ -270,7 +276,11 @@ void expect_readable(const std::string& name, std::int32_t count) {
     const std::vector<std::string> lines = testing::peer_lines("values", name);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1], "count " + std::to_string(count));
-    EXPECT_EQ(lines.size(), static_cast<std::size_t>(count) + 2) << lines.front();
+    if (reading == Reading::kExact) {
+      EXPECT_EQ(lines.size(), static_cast<std::size_t>(count) + 2) << lines.front();
+    } else {
+      EXPECT_GE(lines.size(), static_cast<std::size_t>(count) + 2) << lines.front();
+    }
   }
 }
 
@@ -313,7 +323,7 @@ TEST_F(DbaseSafety, TwoProcessesCountingForThemselvesLeaveATableThatReads) {
   const std::int32_t count = Table("LOG.DBF").count();
   EXPECT_GE(count, 1);
   EXPECT_LE(count, 2000);
-  expect_readable("LOG.DBF", count);
+  expect_readable("LOG.DBF", count, Reading::kBeyondCount);
 }
 
 // Inside the caller's lock the appends wait in memory; the handle's own
