@@ -273,15 +273,28 @@ TEST(FormatDecimals, WritesTheDecimalsWithAZeroBeforeThePoint) {
 
 TEST(NumberFormats, CallerErrorsEndTheProgram) {
   const std::function<void()> calls[] = {
-      [] { FormatFixed(1, 5, -1); }, [] { FormatFixedDouble(1, 5, -0.6f); },  // rounds to -1
-      [] { FormatFixed(1, 2, 3); },  [] { FormatFixedDouble(1, 2.4f, 3.1f); },
+      [] { FormatFixed(1, 5, -1); },
+      [] { FormatFixedDouble(1, 5, -0.6f); },  // rounds to -1
+      [] { FormatFixed(1, 2, 3); },
+      [] { FormatFixedDouble(1, 2.4f, 3.1f); },
       [] { FormatDecimals(1, -1); },
+      // Sizes no string of the old system could hold, and no size at all.
+      [] { FormatFixed(1.5f, std::numeric_limits<float>::infinity(), 2); },
+      [] { FormatFixed(1.5f, 1e9f, 2); },
+      [] { FormatFixedDouble(1.5, 32768, 2); },
+      [] { FormatFixed(1.5f, std::nanf(""), 2); },
+      [] { FormatFixed(1.5f, 8, std::nanf("")); },
+      [] { FormatDecimals(1.5, 40000); },
+      [] { FormatDecimals(1.5, std::nanf("")); },
   };
   for (const auto& call : calls) {
     EXPECT_EQ(fatal_error_of(call).code(), ErrorCode::kIllegalFunctionCall);
   }
   EXPECT_STREQ(platform::FatalError(ErrorCode::kIllegalFunctionCall, "").what(),
                "Illegal function call");
+  // The edges themselves are sizes.
+  EXPECT_EQ(FormatFixed(1.5f, 32767, 2).size(), 32767u);
+  EXPECT_EQ(FormatFixed(1.5f, -0.4f, 0), "");
 }
 
 TEST(BinaryDigits, ShowsTheLowEightBitsOfTheWholeNumber) {

@@ -1,6 +1,7 @@
 // FormatFixed, FormatFixedDouble and FormatDecimals work on the number text as
 // text: digits past the decimals are cut, never rounded.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string_view>
 
@@ -29,12 +30,16 @@ FixedText FixedNumberText(Float value) {
 
 std::size_t Count(std::int32_t whole) { return static_cast<std::size_t>(std::max(whole, 0)); }
 
-// The decimals as a count, ending the program when the caller asks for fewer than none.
-std::size_t DecimalCount(float decimals) {
-  const std::int32_t count = round_to_whole(decimals);
-  if (count < 0) platform::fail(platform::ErrorCode::kIllegalFunctionCall);
-  return Count(count);
+// A width or a decimal count as a count, halves to even: one outside what a
+// string of the old system could hold (0 to 32767), or no number at all,
+// ends the program rather than build gigabytes of blanks or nothing.
+std::size_t SizeArgument(float size) {
+  const double whole = std::nearbyint(double{size});
+  if (!(whole >= 0 && whole <= 32767)) platform::fail(platform::ErrorCode::kIllegalFunctionCall);
+  return static_cast<std::size_t>(whole);
 }
+
+std::size_t DecimalCount(float decimals) { return SizeArgument(decimals); }
 
 // The first `count` characters after the point, padded with zeros.
 std::string Decimals(std::string_view after_point, std::size_t count) {
@@ -52,7 +57,7 @@ std::string FormatFixedText(const FixedText& fixed, float width, float decimals)
   const std::size_t decimal_count = DecimalCount(decimals);
   const std::int32_t blanks = round_to_whole(width - decimals);
   if (blanks < 0) platform::fail(platform::ErrorCode::kIllegalFunctionCall);
-  const std::size_t width_count = Count(round_to_whole(width));
+  const std::size_t width_count = SizeArgument(width);
 
   if (!fixed.is_number)
     return LastCharacters(std::string(width_count, ' ') + fixed.text, width_count);

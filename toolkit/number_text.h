@@ -25,15 +25,16 @@ std::string ExpandExponent(float value);
 // digits after the point, right-aligned; high digits that do not fit are lost.
 // A value in exponent notation is first written out in fixed notation.
 // Widths and decimals round halves to even, width less decimals after the
-// subtraction; decimals below 0, or a width below the decimals, end the program
-// with "Illegal function call". Infinities and NaN show as their word.
+// subtraction; a width or decimals outside 0 to 32767 or NaN, or a width below
+// the decimals, end the program with "Illegal function call". Infinities and
+// NaN values show as their word.
 std::string FormatFixed(float value, float width, float decimals);
 std::string FormatFixedDouble(double value, float width, float decimals);
 
 // The number text with exactly decimals digits after the point (cut, padded
 // with zeros), a "0" before the point of a value below 1, no fixed width.
-// Exponent values are written out as for FormatFixed; decimals below 0 end
-// the program with "Illegal function call".
+// Exponent values are written out as for FormatFixed; decimals outside 0 to
+// 32767 or NaN end the program with "Illegal function call".
 std::string FormatDecimals(double value, float decimals);
 
 // Bits 7 down to 0 of the value taken as a whole number (halves to even),
