@@ -210,19 +210,27 @@ bool keys(const VirtualDisplay& display, ::Window window, const std::vector<std:
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(DrawWindow, OpensDrawsTakesKeysAndClosesShowingWhatThePngShows) {
-  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
-    GTEST_SKIP() << "Xvfb or xdotool missing (scripts/setup.sh installs them)";
+// The drawings' folder and, as the window must show it, europe.drw: the
+// second file of the sorted menu (britain, europe, world).
+class DrawWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
+      GTEST_SKIP() << "Xvfb or xdotool missing (scripts/setup.sh installs them)";
+    }
+    ASSERT_EQ(testing::run_process({KALVENT_DRAW_BINARY, "--png-pixels", "europe.png",
+                                    (drawings / "europe.drw").string()})
+                  .status,
+              0);
+    europe = read_png_rgb("europe.png");
   }
+
   const fs::path drawings = fs::path(KALVENT_SOURCE_DIR) / "examples" / "drawings";
   testing::ScopedTempDir dir;
-  // The second file of the sorted menu (britain, europe, world).
-  ASSERT_EQ(testing::run_process({KALVENT_DRAW_BINARY, "--png-pixels", "europe.png",
-                                  (drawings / "europe.drw").string()})
-                .status,
-            0);
-  const RgbImage europe = read_png_rgb("europe.png");
+  RgbImage europe;
+};
 
+TEST_F(DrawWindow, OpensDrawsTakesKeysAndClosesShowingWhatThePngShows) {
   const VirtualDisplay display;
   ASSERT_NE(display.x(), nullptr) << "Xvfb did not start";
   Child viewer(spawn({KALVENT_DRAW_BINARY, drawings.string()}, display.name(), -1, "viewer.err"));
@@ -268,17 +276,7 @@ void close_window(::Display* x, ::Window window) {
 }
 
 // One close ends the program, from the menu or from a drawing.
-TEST(DrawWindow, ClosingTheWindowEndsTheProgram) {
-  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
-    GTEST_SKIP() << "Xvfb or xdotool missing (scripts/setup.sh installs them)";
-  }
-  const fs::path drawings = fs::path(KALVENT_SOURCE_DIR) / "examples" / "drawings";
-  testing::ScopedTempDir dir;
-  ASSERT_EQ(testing::run_process({KALVENT_DRAW_BINARY, "--png-pixels", "europe.png",
-                                  (drawings / "europe.drw").string()})
-                .status,
-            0);
-  const RgbImage europe = read_png_rgb("europe.png");
+TEST_F(DrawWindow, ClosingTheWindowEndsTheProgram) {
   const VirtualDisplay display;
   ASSERT_NE(display.x(), nullptr) << "Xvfb did not start";
   struct Case {

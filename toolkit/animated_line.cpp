@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/graphics/segment_clip.h"
 #include "platform/machine.h"
 #include "toolkit/line_direction.h"
 #include "toolkit/line_drawing.h"
@@ -25,18 +26,9 @@ constexpr double kPieceReach = 9;
 // the clip widened by kPieceReach, edge by edge; false when none is.
 bool Narrow(double x, double y, double cos_a, double sin_a, const platform::PixelRect& clip,
             double& low, double& high) {
-  const auto narrow = [&](double towards, double room) {
-    if (towards == 0) return room >= 0;
-    const double t = room / towards;
-    if (towards < 0) {
-      low = std::max(low, t);
-    } else {
-      high = std::min(high, t);
-    }
-    return low <= high;
-  };
-  return narrow(-cos_a, x - (clip.x1 - kPieceReach)) && narrow(cos_a, clip.x2 + kPieceReach - x) &&
-         narrow(-sin_a, y - (clip.y1 - kPieceReach)) && narrow(sin_a, clip.y2 + kPieceReach - y);
+  return platform::NarrowToRectangle(x, y, cos_a, sin_a, clip.x1 - kPieceReach,
+                                     clip.y1 - kPieceReach, clip.x2 + kPieceReach,
+                                     clip.y2 + kPieceReach, low, high);
 }
 
 }  // namespace

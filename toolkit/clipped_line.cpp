@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/graphics/segment_clip.h"
 #include "platform/machine.h"
 #include "toolkit/line_drawing.h"
 
@@ -16,31 +17,10 @@ struct Edges {
 };
 
 // How far along the segment from (x1, y1) toward (x2, y2) it leaves the
-// rectangle (its edges included; 1 when it ends inside), or nothing when no
-// point of it lies in the rectangle: the parameter range is narrowed edge by
-// edge.
+// edges (1 when it ends inside), or nothing when no point of it lies inside.
 std::optional<double> Leaving(double x1, double y1, double x2, double y2,
                               const Edges<double>& edges) {
-  double low = 0.0;
-  double high = 1.0;
-  const double dx = x2 - x1;
-  const double dy = y2 - y1;
-  const auto narrow = [&](double towards, double room) {
-    // room >= 0 while the point at parameter 0 is on the inner side.
-    if (towards == 0.0) return room >= 0.0;
-    const double t = room / towards;
-    if (towards < 0.0) {
-      low = std::max(low, t);
-    } else {
-      high = std::min(high, t);
-    }
-    return low <= high;
-  };
-  if (narrow(-dx, x1 - edges.xmin) && narrow(dx, edges.xmax - x1) && narrow(-dy, y1 - edges.ymin) &&
-      narrow(dy, edges.ymax - y1)) {
-    return high;
-  }
-  return std::nullopt;
+  return platform::Leaving(x1, y1, x2, y2, edges.xmin, edges.ymin, edges.xmax, edges.ymax);
 }
 
 // The old steps, for a segment known to show.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/graphics/graphics_screen.h"
+#include "platform/graphics/segment_clip.h"
 
 namespace kalvent::platform {
 
@@ -144,52 +145,6 @@ class LineRaster {
 inline double Rounded(double value) { return std::nearbyint(value); }
 
 inline bool WithinExactReach(double rounded) { return std::abs(rounded) <= kExactReach; }
-
-// How far along the segment from (x1, y1) toward (x2, y2) it leaves the
-// rectangle (1 when it ends inside), or nothing when no part is inside.
-inline std::optional<double> Leaving(double x1, double y1, double x2, double y2, double left,
-                                     double top, double right, double bottom) {
-  const double dx = x2 - x1;
-  const double dy = y2 - y1;
-  double low = 0;
-  double high = 1;
-  const auto narrow = [&](double towards, double room) {
-    if (towards == 0) return room >= 0;
-    const double t = room / towards;
-    if (towards < 0) {
-      low = std::max(low, t);
-    } else {
-      high = std::min(high, t);
-    }
-    return low <= high;
-  };
-  if (narrow(-dx, x1 - left) && narrow(dx, right - x1) && narrow(-dy, y1 - top) &&
-      narrow(dy, bottom - y1)) {
-    return high;
-  }
-  return std::nullopt;
-}
-
-// The segment cut to the rectangle in double precision, or false when no
-// part of it is inside. Each end is moved from the other one, so a far end
-// costs no precision when the other lies near.
-inline bool CutSegment(double& x1, double& y1, double& x2, double& y2, double left, double top,
-                       double right, double bottom) {
-  const std::optional<double> forward = Leaving(x1, y1, x2, y2, left, top, right, bottom);
-  const std::optional<double> backward = Leaving(x2, y2, x1, y1, left, top, right, bottom);
-  if (!forward || !backward) return false;
-  const double from_x1 = x1;
-  const double from_y1 = y1;
-  if (*backward < 1) {
-    x1 = x2 + *backward * (x1 - x2);
-    y1 = y2 + *backward * (y1 - y2);
-  }
-  if (*forward < 1) {
-    x2 = from_x1 + *forward * (x2 - from_x1);
-    y2 = from_y1 + *forward * (y2 - from_y1);
-  }
-  return true;
-}
 
 // The raster of the line between the points after rounding, or nothing for
 // a coordinate that is not a number or infinite. A line reaching past
