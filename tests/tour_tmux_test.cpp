@@ -166,8 +166,10 @@ TEST_F(TourInTmux, TableBrowserChangesReadBackByDbfread) {
   ASSERT_TRUE(pane_.shows("Alice")) << pane_.capture();
   pane_.send({"Down", "Enter", "1", "Enter"});
   ASSERT_TRUE(pane_.shows("Record 2 of people.dbf")) << pane_.capture();
-  // The form's keys fit on the bottom row, whole.
-  EXPECT_EQ(row(25), " Enter/Down: next  Up: back  Enter past the last: write  Esc: no change");
+  // The form's keys fit on the bottom row, whole (once the frame has come).
+  const std::string footer =
+      " Enter/Down: next  Up: back  Enter past the last: write  Esc: no change";
+  EXPECT_TRUE(eventually([&] { return row(25) == footer; })) << row(25);
   pane_.send({"Robert", "Enter", "Enter"});
   ASSERT_TRUE(pane_.shows("2  Robert | 19801112")) << pane_.capture();
   back_to_table_menu();
