@@ -5,6 +5,7 @@
 #include "run_process.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "in_child.h"
+#include "kill_at_call.h"
 #include "temp_dir.h"
 #include "tmux_pane.h"
 
@@ -99,3 +101,29 @@ TEST(TestChildren, ATmuxServerEndsWithTheTestProcess) {
 
 }  // namespace
 }  // namespace kalvent::testing
+
+// Each write is one call: killed at a call, a routine leaves exactly the
+// writes before it.
+TEST(KillAtCall, AKillAtCallNLeavesTheCallsBeforeIt) {
+  kalvent::testing::ScopedTempDir dir;
+  const auto write_three = [] {
+    const int fd = ::open("f", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    for (const char* piece : {"a", "b", "c"}) {
+      if (::write(fd, piece, 1) != 1) ::_exit(3);
+    }
+    ::close(fd);
+  };
+  const auto whole = kalvent::testing::kill_at_call(0, write_three);
+  ASSERT_FALSE(whole.killed);
+  EXPECT_EQ(whole.exit_status, 0);
+  EXPECT_EQ(kalvent::testing::read_file("f"), "abc");
+  // The calls are the open, three writes and the close, then the exit.
+  ASSERT_GE(whole.calls, 5);
+  std::string left;
+  for (std::int64_t n = 1; n <= 4; ++n) {
+    std::filesystem::remove("f");
+    ASSERT_TRUE(kalvent::testing::kill_at_call(n, write_three).killed);
+    left += kalvent::testing::read_file("f") + "|";
+  }
+  EXPECT_EQ(left, "||a|ab|");
+}

@@ -1,40 +1,18 @@
 #include "platform/png/snapshot.h"
 
 #include <png.h>
-#include <signal.h>
 
 #include <cstring>
 #include <string>
 
 #include "platform/dos/files.h"
 #include "platform/fatal_error.h"
+#include "platform/file_size_signal.h"
 #include "platform/graphics/monitor.h"
 
 namespace kalvent::platform {
 
 namespace {
-
-// Past a file-size limit the kernel ends a process that writes on, unless
-// the signal is ignored: then the write fails with EFBIG and is reported.
-// Ignored only while the picture is written, for a caller's own handler.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
-  }
-  ~FileSizeSignalIgnored() {
-    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
-  }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  struct sigaction previous_ {};
-  bool restore_ = false;
-};
 
 std::string encoded_png(int width, int height, std::span<const std::uint8_t> pixels) {
   png_image image;
