@@ -27,7 +27,8 @@ struct KillOutcome {
 
 // Runs `routine` in a child and kills it as it enters system call `n`
 // (counted from 1 once the routine starts); n = 0 lets it run to its end,
-// which counts its calls. The child ends with _exit(0) after the routine, so
+// which counts its calls. The routine may exec a program, whose calls then
+// count on. The child ends with _exit(0) after the routine, so
 // nothing of the test process runs in it afterwards; a fatal error or any
 // exception ends it with status 1.
 template <typename Routine>
@@ -48,7 +49,7 @@ KillOutcome kill_at_call(std::int64_t n, Routine&& routine) {
   int status = 0;
   ::waitpid(child, &status, 0);  // the SIGSTOP before the routine
   ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
-           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL));
   int pass_signal = 0;
   for (;;) {
     ::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(std::intptr_t{pass_signal}));
@@ -65,8 +66,8 @@ KillOutcome kill_at_call(std::int64_t n, Routine&& routine) {
         outcome.killed = true;
         break;
       }
-    } else {
-      pass_signal = WSTOPSIG(status);
+    } else if (status >> 16 == 0) {
+      pass_signal = WSTOPSIG(status);  // a signal for the child, not an event of the trace
     }
   }
   if (!outcome.killed && WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
