@@ -13,7 +13,7 @@ set(kalvent_public_headers
   platform/headless.h platform/keyboard.h platform/keys.h platform/machine.h
   platform/speaker.h platform/system_info.h platform/terminal_machine.h
   platform/text_screen.h platform/timer.h
-  platform/dos/files.h
+  platform/dos/files.h platform/dos/rollback_journal.h
   platform/graphics/console_font.h platform/graphics/graphics_screen.h
   platform/graphics/palette.h
   platform/png/snapshot.h platform/png/text_snapshot.h

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +58,33 @@ inline FileDescriptor open_retrying(const std::string& path, int flags, mode_t m
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return FileDescriptor(fd);
+}
+
+// A file's length, or -1 with errno set. Only the size is asked for: asking
+// for a file's times makes the kernel give each later write a new time of
+// its own, which costs more than the write.
+inline std::int64_t size_of(int fd) {
+  struct statx status {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE, &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.stx_size);
+}
+
+// What stands under a path, without following a link, asked the same way:
+// its kind and identity. Nothing when nothing stands there (errno says why).
+struct PathIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool regular = false;
+  bool operator==(const PathIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+inline std::optional<PathIdentity> identity_of(const std::string& path, int fd = AT_FDCWD) {
+  struct statx status {};
+  const int flags = path.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
+  if (::statx(fd, path.c_str(), flags, STATX_TYPE | STATX_INO, &status) != 0) return std::nullopt;
+  return PathIdentity{(std::uint64_t{status.stx_dev_major} << 32) | status.stx_dev_minor,
+                      status.stx_ino, S_ISREG(status.stx_mode)};
 }
 
 // Writes every byte, going on after a signal interrupts; 0, or the errno of

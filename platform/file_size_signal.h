@@ -6,12 +6,22 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 
 namespace kalvent::platform {
 
+// Whether the process has a file-size limit, which is set before it starts.
+inline bool file_size_limited() {
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 class FileSizeSignalIgnored {
  public:
-  FileSizeSignalIgnored() {
+  // `needed` false leaves the signal as it is: for writers that asked
+  // file_size_limited() once, since writes past no limit raise nothing.
+  explicit FileSizeSignalIgnored(bool needed = true) {
+    if (!needed) return;
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);

@@ -94,14 +94,24 @@ void RequireWritableFile(platform::ByteFile& file, const TableHeader& header) {
   RequireWritable(layout, file.name());
 }
 
-TableAccess::TableAccess(platform::ByteFile& file, platform::ByteFile::Lock wanted) : file_(file) {
+TableAccess::TableAccess(platform::ByteFile& file, platform::ByteFile::Lock wanted,
+                         Recovery recovery)
+    : file_(file) {
   using Lock = platform::ByteFile::Lock;
   if (file.read_only()) wanted = Lock::kShared;
   const Lock held = file.held_lock();
+  // Under the caller's lock the journal was seen to when it was taken.
   if (held == Lock::kExclusive || held == wanted) return;
   file.forget_cached_bytes();
   file.lock(wanted);
   taken_ = true;
+  if (recovery == Recovery::kNone) return;
+  try {
+    file.recover_journal();
+  } catch (...) {
+    file.lock(Lock::kNone);
+    throw;
+  }
 }
 
 TableAccess::~TableAccess() {
@@ -133,7 +143,10 @@ void RequireWholeRecords(platform::ByteFile& file, const TableAccess& access,
       std::int64_t{header.header_length} + count * std::int64_t{header.record_length};
   if (last_byte < 1) FailRecordNumber(file.name());
   // Under the caller's lock the length is known without asking the file.
-  const bool whole = access.own_lock() ? !ReadBytes(file, access, last_byte, 1).empty()
+  // Under the routine's own, three bytes: the last record's last, the end
+  // mark and where the file ends, so that a change's journal has the bytes
+  // and the length it needs without reading them again.
+  const bool whole = access.own_lock() ? !ReadBytes(file, access, last_byte, 3).empty()
                                        : file.length() >= last_byte;
   if (!whole) FailRecordNumber(file.name());
 }

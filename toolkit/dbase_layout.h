@@ -91,9 +91,13 @@ void RequireWritableFile(platform::ByteFile& file, const TableHeader& header);
 // How one routine holds the table: under the caller's lock (LockTable),
 // nothing to do, and the cached bytes are the file's; otherwise the cache is
 // forgotten and the routine's own lock taken, and released when it ends.
+// A change killed part-way is rolled back first where `recover` is set: by
+// the routines that load a layout or change the table.
 class TableAccess {
  public:
-  TableAccess(platform::ByteFile& file, platform::ByteFile::Lock wanted);
+  enum class Recovery { kNone, kFirst };
+  TableAccess(platform::ByteFile& file, platform::ByteFile::Lock wanted,
+              Recovery recovery = Recovery::kNone);
   ~TableAccess();
   TableAccess(const TableAccess&) = delete;
   TableAccess& operator=(const TableAccess&) = delete;
@@ -103,6 +107,33 @@ class TableAccess {
  private:
   platform::ByteFile& file_;
   bool taken_ = false;
+};
+
+// How a routine changes the table: under the exclusive lock, a change killed
+// before rolled back, and its own writes reaching the file whole at commit()
+// (or, under the caller's lock, held whole), or not at all when it fails.
+class TableChange {
+ public:
+  explicit TableChange(platform::ByteFile& file)
+      : access_(file, platform::ByteFile::Lock::kExclusive, TableAccess::Recovery::kFirst),
+        file_(file) {
+    file.begin_change();
+  }
+  ~TableChange() {
+    if (!committed_) file_.abandon_change();
+  }
+  TableChange(const TableChange&) = delete;
+  TableChange& operator=(const TableChange&) = delete;
+  void commit() {
+    file_.end_change();
+    committed_ = true;
+  }
+  const TableAccess& access() const { return access_; }
+
+ private:
+  TableAccess access_;
+  platform::ByteFile& file_;
+  bool committed_ = false;
 };
 
 // A few bytes at the position, past the cache when the routine took its own

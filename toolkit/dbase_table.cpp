@@ -23,7 +23,7 @@ using Lock = platform::ByteFile::Lock;
 void LoadTableLayout(platform::ByteFile& file, std::int16_t slot, TableHeaders& headers,
                      TableDescriptors& descriptors) {
   TableHeader& header = dbase::HeaderSlot(slot, headers, file.name());
-  const TableAccess access(file, Lock::kShared);
+  const TableAccess access(file, Lock::kShared, TableAccess::Recovery::kFirst);
   header = dbase::DecodeHeader(file.read(1, dbase::kHeaderBytes));
   const auto index = static_cast<std::size_t>(slot);
   if (descriptors.size() <= index) descriptors.resize(index + 1);
@@ -34,9 +34,11 @@ void LoadTableLayout(platform::ByteFile& file, std::int16_t slot, TableHeaders& 
 std::int16_t UpdateTableHeader(float count, float stamp, platform::ByteFile& file,
                                std::int16_t slot, TableHeaders& headers) {
   TableHeader& header = dbase::HeaderSlot(slot, headers, file.name());
-  const TableAccess access(file, Lock::kExclusive);
+  dbase::TableChange change(file);
   dbase::RequireWritableFile(file, header);
-  return dbase::WriteHeader(round_to_whole(count), stamp == 1, file, header);
+  const std::int16_t result = dbase::WriteHeader(round_to_whole(count), stamp == 1, file, header);
+  change.commit();
+  return result;
 }
 
 std::int16_t ReadRecord(float record, platform::ByteFile& file, std::int16_t slot,
@@ -80,7 +82,7 @@ std::int16_t RemoveRecord(float record, platform::ByteFile& file, std::int16_t s
   TableHeader& header = dbase::HeaderSlot(slot, headers, file.name());
   const std::int64_t count = header.record_count;
   if (record > count) return 1;
-  const TableAccess access(file, Lock::kExclusive);
+  dbase::TableChange change(file);
   dbase::RequireWritableFile(file, header);
   // Whole records move, so only a whole record can be removed.
   const std::int64_t removed = round_to_whole(record);
@@ -107,17 +109,15 @@ std::int16_t RemoveRecord(float record, platform::ByteFile& file, std::int16_t s
   const std::int64_t mark = start + (count - 1) * length;
   if (mark < file_length) file.write(mark + 1, std::string_view(&dbase::kEndMark, 1));
   dbase::WriteHeader(static_cast<std::int32_t>(count - 1), true, file, header);
+  change.commit();
   return 0;
 }
 
 void LockTable(platform::ByteFile& file) {
   file.forget_cached_bytes();
-  if (file.read_only()) {
-    file.lock(Lock::kShared);
-    return;
-  }
-  file.lock(Lock::kExclusive);
-  file.hold_writes();
+  file.lock(file.read_only() ? Lock::kShared : Lock::kExclusive);
+  file.recover_journal();
+  if (!file.read_only()) file.hold_writes();
 }
 
 void UnlockTable(platform::ByteFile& file) { file.lock(Lock::kNone); }

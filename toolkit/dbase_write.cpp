@@ -12,8 +12,6 @@ namespace kalvent::toolkit {
 
 namespace {
 
-using Lock = platform::ByteFile::Lock;
-
 void append_fields(std::string& bytes, const dbase::TableLayout& layout,
                    const std::vector<std::string>& values, std::string_view file_name) {
   for (int i = 1; i <= layout.field_count; ++i) {
@@ -32,7 +30,8 @@ std::int16_t WriteRecord(float record, platform::ByteFile& file, std::int16_t sl
   const dbase::TableLayout layout = dbase::LayoutOf(slot, headers, descriptors, file.name());
   const double first = dbase::FieldPosition(record, layout.header);
   const std::int16_t result = dbase::IsWhole(first) ? 0 : 2;
-  const dbase::TableAccess access(file, Lock::kExclusive);
+  dbase::TableChange change(file);
+  const dbase::TableAccess& access = change.access();
   dbase::RequireWritable(layout, file.name());
   std::string bytes(1, dbase::kBlankFlag);
   append_fields(bytes, layout, values, file.name());
@@ -43,6 +42,7 @@ std::int16_t WriteRecord(float record, platform::ByteFile& file, std::int16_t sl
       result == 0 ? dbase::ReadBytes(file, access, position - 1, 1) : std::string(1, ' ');
   if (flag.size() == 1 && flag[0] != dbase::kEndMark) {
     file.write(position, std::string_view(bytes).substr(1));
+    change.commit();
     return result;
   }
   // Readers stop at the end mark: it comes after the new record, unless
@@ -56,6 +56,7 @@ std::int16_t WriteRecord(float record, platform::ByteFile& file, std::int16_t sl
     bytes.push_back(dbase::kEndMark);
   }
   file.write(position - 1, bytes);
+  change.commit();
   return result;
 }
 
@@ -63,7 +64,8 @@ float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& he
                    const TableDescriptors& descriptors, const std::vector<std::string>& values) {
   TableHeader& header = dbase::HeaderSlot(slot, headers, file.name());
   const dbase::TableLayout layout = dbase::LayoutOf(slot, headers, descriptors, file.name());
-  const dbase::TableAccess access(file, Lock::kExclusive);
+  dbase::TableChange change(file);
+  const dbase::TableAccess& access = change.access();
   dbase::RequireWritable(layout, file.name());
   TableHeader stored = dbase::DecodeHeader(dbase::ReadBytes(file, access, 1, dbase::kHeaderBytes));
   // The caller's layout must be the file's, or the record lands elsewhere.
@@ -80,6 +82,7 @@ float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& he
   bytes.push_back(dbase::kEndMark);
   file.write(stored.header_length + count * stored.record_length + 1, bytes);
   dbase::StoreHeader(static_cast<std::int32_t>(count + 1), true, file, stored);
+  change.commit();
   header = stored;
   return static_cast<float>(count + 1);
 }

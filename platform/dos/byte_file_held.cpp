@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/dos/files.h"
 #include "platform/fatal_error.h"
+#include "platform/file_size_signal.h"
 
 namespace kalvent::platform {
 
@@ -28,11 +30,19 @@ ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
     held_bytes_ = std::exchange(other.held_bytes_, 0);
     spare_ = std::move(other.spare_);
     held_stored_length_ = other.held_stored_length_;
+    host_path_ = std::move(other.host_path_);
+    journal_ = std::move(other.journal_);
+    changing_ = std::exchange(other.changing_, false);
+    holding_for_change_ = std::exchange(other.holding_for_change_, false);
+    size_limited_ = other.size_limited_;
   }
   return *this;
 }
 
-ByteFile::~ByteFile() { flush_quietly(); }
+ByteFile::~ByteFile() {
+  flush_quietly();
+  remove_journal();
+}
 
 void ByteFile::flush_quietly() noexcept {
   try {
@@ -42,6 +52,23 @@ void ByteFile::flush_quietly() noexcept {
   }
 }
 
+namespace {
+
+void lock_descriptor(int fd, ByteFile::Lock kind, std::string_view name) {
+  using Lock = ByteFile::Lock;
+  struct flock request {};
+  request.l_type = kind == Lock::kNone ? F_UNLCK : kind == Lock::kShared ? F_RDLCK : F_WRLCK;
+  request.l_whence = SEEK_SET;
+  while (::fcntl(fd, F_OFD_SETLKW, &request) != 0) {
+    if (errno == EINTR) continue;
+    // Some file systems (old NFS mounts, a few FUSE ones) keep no locks.
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) break;
+    fail_errno(errno, name);
+  }
+}
+
+}  // namespace
+
 void ByteFile::lock(Lock kind) {
   if (!file_) fail(ErrorCode::kBadFileName, name_);
   if (kind != Lock::kExclusive) {
@@ -49,28 +76,134 @@ void ByteFile::lock(Lock kind) {
     holding_ = false;
     spare_ = std::string();
   }
+  place_lock(kind);
+}
+
+void ByteFile::place_lock(Lock kind) {
   if (kind == lock_) return;
-  struct flock request {};
-  request.l_type = kind == Lock::kNone ? F_UNLCK : kind == Lock::kShared ? F_RDLCK : F_WRLCK;
-  request.l_whence = SEEK_SET;
-  while (::fcntl(file_.get(), F_OFD_SETLKW, &request) != 0) {
-    if (errno == EINTR) continue;
-    // Some file systems (old NFS mounts, a few FUSE ones) keep no locks.
-    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) break;
-    fail_errno(errno, name_);
-  }
+  lock_descriptor(file_.get(), kind, name_);
   lock_ = kind;
+}
+
+void ByteFile::recover_journal() {
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
+  if (!journal_.kept() || !journal_.needs_recovery()) return;
+  const Lock held = lock_;
+  if (read_only_) {
+    // Rolled back through a descriptor that may write, under its own lock.
+    place_lock(Lock::kNone);
+    const FileDescriptor writable =
+        open_retrying(host_path_, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (!writable) fail_errno(errno, name_);
+    lock_descriptor(writable.get(), Lock::kExclusive, name_);
+    journal_.recover(writable.get(), name_);
+  } else {
+    // Released first: two readers that both waited to write would wait for
+    // each other.
+    if (held != Lock::kExclusive) place_lock(Lock::kNone);
+    place_lock(Lock::kExclusive);
+    journal_.recover(file_.get(), name_);
+  }
+  place_lock(held);
+  forget_cached_bytes();
+}
+
+void ByteFile::begin_change() {
+  if (!holding_) {
+    hold_writes();
+    holding_for_change_ = true;
+  }
+  changing_ = true;
+}
+
+void ByteFile::end_change() {
+  changing_ = false;
+  if (holding_for_change_) {
+    flush();
+    holding_ = false;
+    holding_for_change_ = false;
+  } else if (journal_.unfinished()) {
+    // Part of it reached the file on the way: the rest goes too.
+    flush();
+  }
+}
+
+void ByteFile::abandon_change() noexcept {
+  changing_ = false;
+  held_.clear();
+  held_bytes_ = 0;
+  try {
+    journal_.roll_back(file_.get(), name_);
+  } catch (...) {
+    // The journal stays unfinished, for the next open to roll back.
+  }
+  forget_cached_bytes();
+  if (holding_for_change_) {
+    holding_ = false;
+    holding_for_change_ = false;
+  }
+}
+
+void ByteFile::remove_journal() noexcept {
+  try {
+    // Removed under the exclusive lock, so that no change of another handle
+    // is under way with it.
+    if (file_ && lock_ != Lock::kExclusive && !read_only_) place_lock(Lock::kExclusive);
+  } catch (...) {
+    return;
+  }
+  journal_.remove();
 }
 
 void ByteFile::forget_cached_bytes() {
   for (Block& block : blocks_) block.index = -1;
+  forget_recent_reads();
+  if (holding_) held_stored_length_ = -1;
 }
 
 void ByteFile::hold_writes() {
   if (!file_) fail(ErrorCode::kBadFileName, name_);
   if (holding_) return;
-  held_stored_length_ = stored_length();
+  held_stored_length_ = -1;
+  forget_recent_reads();
   holding_ = true;
+}
+
+std::int64_t ByteFile::held_stored_length() const {
+  if (held_stored_length_ >= 0) return held_stored_length_;
+  for (const RecentRead& read : recent_) {
+    if (read.offset >= 0 && read.reached_end) {
+      return held_stored_length_ = read.offset + static_cast<std::int64_t>(read.size);
+    }
+  }
+  return held_stored_length_ = stored_length();
+}
+
+void ByteFile::remember_read(std::int64_t offset, std::span<const char> bytes, bool reached_end) {
+  if (bytes.size() > kRecentReadBytes) return;
+  RecentRead& read = recent_[next_recent_];
+  next_recent_ = (next_recent_ + 1) % recent_.size();
+  read.offset = offset;
+  read.size = bytes.size();
+  read.reached_end = reached_end;
+  std::copy(bytes.begin(), bytes.end(), read.bytes.begin());
+}
+
+void ByteFile::forget_recent_reads() {
+  for (RecentRead& read : recent_) read.offset = -1;
+}
+
+std::string ByteFile::stored_bytes(std::int64_t offset, std::size_t count) {
+  for (const RecentRead& read : recent_) {
+    if (read.offset >= 0 && read.offset <= offset &&
+        offset + static_cast<std::int64_t>(count) <=
+            read.offset + static_cast<std::int64_t>(read.size)) {
+      return std::string(read.bytes.data() + (offset - read.offset), count);
+    }
+  }
+  std::string bytes(count, '\0');
+  if (read_direct(offset, bytes) != count) fail(ErrorCode::kDeviceError, name_);
+  return bytes;
 }
 
 void ByteFile::hold(std::int64_t offset, std::string_view bytes) {
@@ -143,12 +276,45 @@ std::size_t ByteFile::overlay_held(std::int64_t offset, std::span<char> buffer,
 }
 
 void ByteFile::flush() {
-  if (held_.empty()) return;
+  if (held_.empty()) {
+    if (!changing_) journal_.finish(name_);
+    return;
+  }
   std::vector<HeldRun> runs = std::move(held_);
   held_.clear();
   held_bytes_ = 0;
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run) write_stored(run->offset, run->bytes);
-  if (holding_) held_stored_length_ = stored_length();
+  const FileSizeSignalIgnored signal_ignored(size_limited_);
+  try {
+    if (journal_.kept()) {
+      // What the runs overwrite inside the length the change started from;
+      // past it the file is cut back on a roll back.
+      const std::int64_t base =
+          journal_.unfinished() ? journal_.base_length() : held_stored_length();
+      std::vector<std::string> old_bytes;
+      std::vector<RollbackJournal::Piece> pieces;
+      old_bytes.reserve(runs.size());
+      for (const HeldRun& run : runs) {
+        const std::int64_t stop = std::min(run.end(), base);
+        if (stop <= run.offset) continue;
+        old_bytes.push_back(stored_bytes(run.offset, static_cast<std::size_t>(stop - run.offset)));
+        pieces.push_back({run.offset, old_bytes.back()});
+      }
+      journal_.save(file_.get(), pieces, base, name_);
+    }
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) write_stored(run->offset, run->bytes);
+  } catch (...) {
+    // A full disk or a file-size limit: the file as it was before the change.
+    try {
+      journal_.roll_back(file_.get(), name_);
+    } catch (...) {
+      // Left for the next open; the first failure is the one reported.
+    }
+    forget_cached_bytes();
+    throw;
+  }
+  held_stored_length_ = std::max(held_stored_length(), runs.back().end());
+  forget_recent_reads();
+  if (!changing_) journal_.finish(name_);
   // Appends go on in a run as large as the last: its memory is kept.
   for (HeldRun& run : runs) {
     if (run.bytes.capacity() > spare_.capacity()) spare_ = std::move(run.bytes);

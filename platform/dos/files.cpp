@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "platform/dos/work_file.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
+#include "platform/file_size_signal.h"
 
 namespace kalvent::platform {
 
@@ -44,9 +46,10 @@ constexpr int kNeverWaiting = O_NONBLOCK | O_NOCTTY;
 
 bool writing_refused(int error) { return error == EACCES || error == EROFS || error == EPERM; }
 
-FileDescriptor open_byte_file(std::string_view dos_name, ByteFile::Access access, bool& read_only) {
+FileDescriptor open_byte_file(std::string_view dos_name, ByteFile::Access access, bool& read_only,
+                              std::string& host_path) {
   if (dos_name.empty()) fail(ErrorCode::kBadFileName, dos_name);
-  const std::string host_path = resolve_dos_name(dos_name).string();
+  host_path = resolve_dos_name(dos_name).string();
   read_only = access == ByteFile::Access::kReadOnly;
   if (read_only) {
     FileDescriptor file = open_retrying(host_path, kNeverWaiting | O_RDONLY);
@@ -78,7 +81,10 @@ FileDescriptor open_byte_file(std::string_view dos_name, ByteFile::Access access
 ByteFile::ByteFile(std::string_view dos_name) : ByteFile(dos_name, Access::kReadWrite) {}
 
 ByteFile::ByteFile(std::string_view dos_name, Access access) : name_(dos_name) {
-  file_ = open_byte_file(dos_name, access, read_only_);
+  file_ = open_byte_file(dos_name, access, read_only_, host_path_);
+  // The journal file is made only once this handle changes the file.
+  journal_ = RollbackJournal(std::filesystem::absolute(host_path_).string());
+  size_limited_ = file_size_limited();
 }
 
 ByteFile::ByteFile(const WorkFile& file) : name_(file.name()), file_(file.duplicate()) {}
@@ -111,6 +117,7 @@ std::size_t ByteFile::read_past_cache(std::int64_t position, std::span<char> buf
   check_position(position, buffer.size(), name_);
   if (!file_) fail(ErrorCode::kBadFileName, name_);
   std::size_t done = read_direct(position - 1, buffer);
+  if (holding_) remember_read(position - 1, std::span(buffer.data(), done), done < buffer.size());
   if (!held_.empty()) done = overlay_held(position - 1, buffer, done);
   position_ = position + static_cast<std::int64_t>(done);
   return done;
@@ -209,6 +216,7 @@ void ByteFile::write(std::int64_t position, std::string_view bytes) {
   if (holding_) {
     hold(position - 1, bytes);
   } else {
+    const FileSizeSignalIgnored signal_ignored(size_limited_);
     write_stored(position - 1, bytes);
   }
   position_ = position + static_cast<std::int64_t>(bytes.size());
@@ -233,19 +241,22 @@ void ByteFile::seek(std::int64_t position) {
 std::int64_t ByteFile::length() const {
   if (!file_) fail(ErrorCode::kBadFileName, name_);
   if (holding_) {
-    return held_.empty() ? held_stored_length_ : std::max(held_stored_length_, held_.back().end());
+    // Asked once while the writes are held, and known from then on.
+    const std::int64_t stored = held_stored_length();
+    return held_.empty() ? stored : std::max(stored, held_.back().end());
   }
   return stored_length();
 }
 
 std::int64_t ByteFile::stored_length() const {
-  struct stat status {};
-  if (::fstat(file_.get(), &status) != 0) fail_errno(errno, name_);
-  return static_cast<std::int64_t>(status.st_size);
+  const std::int64_t length = size_of(file_.get());
+  if (length < 0) fail_errno(errno, name_);
+  return length;
 }
 
 void ByteFile::close() {
   if (file_) flush();
+  remove_journal();
   blocks_.clear();
   lock_ = Lock::kNone;  // closing the file releases its lock
   if (!file_.close()) fail_errno(errno, name_);

@@ -3,6 +3,7 @@
 // failure is a fatal error (fatal_error.h); files close on every path.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/rollback_journal.h"
 #include "platform/file_descriptor.h"
 
 namespace kalvent::platform {
@@ -60,6 +62,19 @@ class ByteFile {
   void hold_writes();
   void flush();
 
+  // Changes that reach the file whole or not at all, even when the process
+  // is killed: the bytes they overwrite go to a rollback journal beside the
+  // file first (rollback_journal.h). Held writes always go through it.
+  // recover_journal() rolls back a change that was killed, for a holder of
+  // either lock; begin_change() needs the exclusive one. end_change() puts
+  // the change on the file, unless the caller holds writes (then it stays
+  // held, whole); abandon_change() drops what the change wrote and what is
+  // held with it.
+  void recover_journal();
+  void begin_change();
+  void end_change();
+  void abandon_change() noexcept;
+
   // A read past the end returns only the bytes that exist. Positions below 1
   // fail with "Bad record number".
   std::string read(std::int64_t position, std::size_t count);
@@ -105,6 +120,8 @@ class ByteFile {
   // The held bytes laid over a read of `done` stored bytes; the new count.
   std::size_t overlay_held(std::int64_t offset, std::span<char> buffer, std::size_t done) const;
   void flush_quietly() noexcept;
+  void place_lock(Lock kind);
+  void remove_journal() noexcept;
   // The cached block holding offset, loaded or reloaded when it holds fewer
   // than `need` bytes from there.
   const Block& block_at(std::int64_t offset, std::size_t need);
@@ -122,7 +139,30 @@ class ByteFile {
   std::vector<HeldRun> held_;  // by offset, apart from one another
   std::size_t held_bytes_ = 0;
   std::string spare_;                    // a flushed run's memory, for the next one
-  std::int64_t held_stored_length_ = 0;  // the file's length while writes are held
+  // The file's length while writes are held; -1 until it is needed.
+  mutable std::int64_t held_stored_length_ = -1;
+  std::int64_t held_stored_length() const;
+  // The last few small reads past the cache under the exclusive lock, which
+  // a change's journal takes its old bytes from without reading them again;
+  // a read that ended early tells the file's length as well.
+  static constexpr std::size_t kRecentReadBytes = 32;
+  struct RecentRead {
+    std::int64_t offset = -1;
+    std::size_t size = 0;
+    bool reached_end = false;
+    std::array<char, kRecentReadBytes> bytes{};
+  };
+  void remember_read(std::int64_t offset, std::span<const char> bytes, bool reached_end);
+  void forget_recent_reads();
+  // The stored bytes at the offset as they are now.
+  std::string stored_bytes(std::int64_t offset, std::size_t count);
+  std::array<RecentRead, 4> recent_{};
+  std::size_t next_recent_ = 0;
+  std::string host_path_;
+  RollbackJournal journal_;
+  bool changing_ = false;
+  bool holding_for_change_ = false;  // the writes are held for the change alone
+  bool size_limited_ = false;        // a file-size limit was set when the file was opened
 };
 
 // Where bytes written one piece after another go.
