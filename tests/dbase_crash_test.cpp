@@ -163,7 +163,7 @@ TEST_F(DbaseCrash, EveryChangeKilledAtAnyCallIsWholeOrNotThere) {
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
-    expect_before_or_after(before, change.run, 30);
+    expect_before_or_after(before, change.run, testing::kill_trials(30));
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(DbaseCrash, AppendsUnderTheLockKilledLeaveWholeAppendsOnly) {
   ASSERT_EQ(whole.exit_status, 0);
   ASSERT_TRUE(same_table(read_file("PEOPLE.DBF").substr(4), people_table(12'000).substr(4)));
   std::set<int> counts;
-  for (const std::int64_t call : testing::calls_to_kill_at(whole.calls, 25)) {
+  for (const std::int64_t call : testing::calls_to_kill_at(whole.calls, testing::kill_trials(25))) {
     write_file("PEOPLE.DBF", start);
     testing::kill_at_call(call, append_many);
     const std::string found = as_loaded();

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@ struct KillOutcome {
   bool killed = false;     // false: the routine ended before its n-th call
   int exit_status = -1;    // the child's status when it ended of itself
   std::int64_t calls = 0;  // the calls it entered
+  long call_number = -1;   // when killed: the call it was entering (SYS_...)
 };
 
 // Runs `routine` in a child and kills it as it enters system call `n`
@@ -61,6 +63,7 @@ KillOutcome kill_at_call(std::int64_t n, Routine&& routine) {
       __ptrace_syscall_info info{};
       ::ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof info), &info);
       if (info.op == PTRACE_SYSCALL_INFO_ENTRY && ++outcome.calls == n) {
+        outcome.call_number = static_cast<long>(info.entry.nr);
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
         outcome.killed = true;
@@ -90,6 +93,13 @@ inline std::vector<std::int64_t> calls_to_kill_at(std::int64_t total, std::int64
   calls = {1, total};
   while (static_cast<std::int64_t>(calls.size()) < trials) calls.push_back(pick(random));
   return calls;
+}
+
+// The trials of a kill loop: `in_ci` unless KALVENT_KILL_TRIALS asks for
+// more (bench/kill_loops.sh runs the loops with the full count).
+inline std::int64_t kill_trials(std::int64_t in_ci) {
+  const char* asked = std::getenv("KALVENT_KILL_TRIALS");
+  return asked != nullptr && std::atoll(asked) > 0 ? std::atoll(asked) : in_ci;
 }
 
 }  // namespace kalvent::testing

@@ -204,8 +204,8 @@ TEST_F(ScreenImage, AnImageIsFoundWithoutRegardToCaseAndReplacedThere) {
   EXPECT_FALSE(fs::exists("TMP.$$$")) << "a second image beside the first";
 }
 
-// The images stay on disk, so a regular file under the name is the last
-// image: it is replaced. Nothing else is written through, emptied or removed.
+// The images stay on disk, so an image under the name is the last one: it
+// is replaced (below). Nothing else is written through, emptied or removed.
 TEST_F(ScreenImage, OnlyARegularFileUnderAnImageNameIsReplaced) {
   struct Routine {
     const char* file;
@@ -219,6 +219,8 @@ TEST_F(ScreenImage, OnlyARegularFileUnderAnImageNameIsReplaced) {
   };
   for (const Routine& routine : routines) {
     for (const testing::Thing thing : testing::kEveryThing) {
+      // An empty file holds nothing to lose: a save replaces it, below.
+      if (thing == testing::Thing::kEmptyFile && !routine.loads) continue;
       SCOPED_TRACE(std::string(routine.file) + (routine.loads ? " loaded" : " saved") + " as " +
                    testing::thing_name(thing));
       fs::remove_all(routine.file);
@@ -237,14 +239,49 @@ TEST_F(ScreenImage, OnlyARegularFileUnderAnImageNameIsReplaced) {
   }
 }
 
-// An image an earlier save left is replaced by the next.
-TEST_F(ScreenImage, AnEarlierImageIsReplaced) {
-  for (const char* name : {"TMP.$$$", "tmp.$$$"}) {
-    SCOPED_TRACE(name);
-    write_file(name, std::string("\xFD\x00\xB8\x00\x00\x03\x00old", 10));
-    SaveScreen();
-    EXPECT_EQ(fs::file_size(name), 4103u);
-    fs::remove(name);
+// What an earlier save left is replaced by the next, in the name's own
+// case, however that save ended: a whole image, an empty file or a part of
+// one (as saves that deleted the old image first left them when killed),
+// with or without a hidden staging file beside it.
+TEST_F(ScreenImage, WhatAnEarlierSaveLeftIsReplaced) {
+  struct Leftover {
+    const char* what;
+    std::string bytes;
+    bool staging_beside = false;
+  };
+  const std::vector<Leftover> leftovers = {
+      {"an old image", header(3) + "old"},
+      {"an empty file", ""},
+      {"a cut image", (header(4096) + bytes_of(pattern(11), 4096)).substr(0, 4096)},
+      {"an image and a staging file", header(3) + "old", true},
+  };
+  const struct Routine {
+    const char* file;
+    const char* other_case;
+    std::function<void()> save;
+    std::size_t size;
+  } routines[] = {
+      {"TMP.$$$", "tmp.$$$", [] { SaveScreen(); }, 4103},
+      {"scr.img", "SCR.IMG", [] { RunCommandKeepingScreen("true"); }, 4007},
+  };
+  for (const Routine& routine : routines) {
+    for (const char* name : {routine.file, routine.other_case}) {
+      for (const Leftover& leftover : leftovers) {
+        SCOPED_TRACE(std::string(name) + " holding " + leftover.what);
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        write_file(name, leftover.bytes);
+        if (leftover.staging_beside) write_file(".kalvent-a1B2c3", header(3) + "new");
+        const Memory screen = pattern(12);
+        fill(screen);
+        routine.save();
+        const std::string image = read_file(name);
+        EXPECT_EQ(image.size(), routine.size);
+        EXPECT_EQ(image.substr(7), bytes_of(screen, routine.size - 7));
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()),
+                  leftover.staging_beside ? 2 : 1)
+            << "a second image beside the first";
+      }
+    }
   }
 }
 

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/dos/name_lookup.h"
+#include "platform/dos/staged_file.h"
 #include "platform/fatal_error.h"
 
 namespace kalvent::platform {
@@ -28,36 +30,6 @@ DosNameLookup look_up(std::string_view dos_name) {
 }
 
 std::string read_from_start(const FileDescriptor& file, std::size_t count,
-                            std::string_view dos_name);
-
-// True when the regular file begins with the signature, as one that an
-// earlier write made does.
-bool made_earlier(const std::string& host_path, std::string_view signature,
-                  std::string_view dos_name) {
-  const FileDescriptor file =
-      open_retrying(host_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  return file && read_from_start(file, signature.size(), dos_name) == signature;
-}
-
-// Clears the way for the new file: an earlier one that may be written goes,
-// anything else stops the run.
-void remove_old_file(const std::string& host_path, std::string_view signature,
-                     std::string_view dos_name) {
-  struct stat status {};
-  if (::lstat(host_path.c_str(), &status) != 0) {
-    if (errno == ENOENT) return;
-    fail_errno(errno, dos_name);
-  }
-  if (!S_ISREG(status.st_mode) || !made_earlier(host_path, signature, dos_name)) {
-    fail(ErrorCode::kWorkFileNameInUse, dos_name);
-  }
-  if (::faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) != 0) {
-    fail(ErrorCode::kPermissionDenied, dos_name);
-  }
-  if (::unlink(host_path.c_str()) != 0 && errno != ENOENT) fail_errno(errno, dos_name);
-}
-
-std::string read_from_start(const FileDescriptor& file, std::size_t count,
                             std::string_view dos_name) {
   std::string bytes(count, '\0');
   std::size_t got = 0;
@@ -72,19 +44,56 @@ std::string read_from_start(const FileDescriptor& file, std::size_t count,
   return bytes;
 }
 
+// True when the file begins with the signature, as one that an earlier
+// write made does.
+bool begins_with(const std::string& host_path, std::string_view signature,
+                 std::string_view dos_name) {
+  const FileDescriptor file =
+      open_retrying(host_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  return file && read_from_start(file, signature.size(), dos_name) == signature;
+}
+
+// False when nothing stands under the name; true for an earlier file, which
+// may be replaced: an empty regular file (a write killed before its bytes
+// came) or one that begins with the signature. Anything else stops the run.
+bool stands_earlier(const std::string& host_path, std::string_view signature,
+                    std::string_view dos_name) {
+  struct stat status {};
+  if (::lstat(host_path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return false;
+    fail_errno(errno, dos_name);
+  }
+  if (!S_ISREG(status.st_mode) ||
+      (status.st_size != 0 && !begins_with(host_path, signature, dos_name))) {
+    fail(ErrorCode::kWorkFileNameInUse, dos_name);
+  }
+  if (::faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) != 0) {
+    fail(ErrorCode::kPermissionDenied, dos_name);
+  }
+  return true;
+}
+
+std::string directory_of(const std::string& host_path) {
+  const std::filesystem::path directory = std::filesystem::path(host_path).parent_path();
+  return directory.empty() ? std::string(".") : directory.string();
+}
+
 }  // namespace
 
 KeptFile::KeptFile(std::string_view dos_name, std::string_view bytes, std::string_view signature)
     : name_(dos_name) {
   const std::string host_path = look_up(dos_name).host_path.string();
-  remove_old_file(host_path, signature, dos_name);
-  // Whatever came under the name since the look above is refused the same way.
-  file_ = open_retrying(host_path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
-  if (!file_) {
-    if (errno == EEXIST || errno == ELOOP) fail(ErrorCode::kWorkFileNameInUse, dos_name);
-    fail_errno(errno, dos_name);
+  // Refused before anything is written.
+  stands_earlier(host_path, signature, dos_name);
+  StagedFile staged(directory_of(host_path), bytes, dos_name);
+  // Looked at again just before the name is taken: whatever came under it
+  // since is refused the same way.
+  if (stands_earlier(host_path, signature, dos_name)) {
+    staged.place_over(host_path);
+  } else if (!staged.place_as_new(host_path)) {
+    fail(ErrorCode::kWorkFileNameInUse, dos_name);
   }
-  if (const int error = write_all(file_.get(), bytes)) fail_errno(error, dos_name);
+  file_ = staged.take_descriptor();
 }
 
 std::string KeptFile::read(std::size_t count) const { return read_from_start(file_, count, name_); }

@@ -1,13 +1,14 @@
 // Files that a run writes whole and leaves on disk for later (the screen
-// images "scr.img" and "TMP.$$$"). Each write makes the file anew: an
-// earlier one standing under the name, in any letter case, is deleted and a
-// new one made exclusively, without following links. An earlier one is a
-// regular file that begins with the kind's signature (an image's header);
-// a user's own file under the name is never touched. So the run reads back what it
-// wrote through its own descriptor, whatever is put under the name meanwhile
-// (a command that saves its own image there, a file moved in). Anything but
-// a regular file under the name (a link, a directory, a FIFO) is never
-// touched: the run stops with "work file name in use" naming it.
+// images "scr.img" and "TMP.$$$"). Each write stages the new file beside the
+// old one (staged_file.h) and renames it over the name only once it is
+// whole, so that a kill or a full disk at any moment leaves the earlier file
+// as it was. An earlier file is a regular file, found in any letter case,
+// that begins with the kind's signature, or an empty one (nothing to lose);
+// a user's own file under the name is never touched, nor is anything but a
+// regular file (a link, a directory, a FIFO): the run stops with "work file
+// name in use" naming it. The run reads back what it wrote through its own
+// descriptor, whatever is put under the name meanwhile (a command that
+// saves its own image there, a file moved in).
 #pragma once
 
 #include <cstddef>
