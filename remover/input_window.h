@@ -1,7 +1,8 @@
 // A window over a pass's input, so that a pass's memory does not grow with
 // the file. Over a file it slides on and reads back where it must; over a
-// stream it keeps the bytes from the last released offset on and grows only
-// while one tag is longer than it.
+// stream it keeps the bytes from the last released offset on, and grows
+// only while one tag is longer than it, up to a bound: past that the kept
+// bytes wait in a spill file and the window reads them back from there.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +13,18 @@
 
 #include "platform/dos/files.h"
 #include "remover/byte_source.h"
+#include "remover/spill_file.h"
 
 namespace kalvent::remover {
 
 class InputWindow {
  public:
   static constexpr std::size_t kDefaultSize = 256 * 1024;
+  static constexpr std::size_t kMostHeld = 2 * 1024 * 1024;
 
-  explicit InputWindow(ByteSource& source, std::size_t size = kDefaultSize);
+  // `most_held`: the memory a stream window may grow to (at least `size`).
+  explicit InputWindow(ByteSource& source, std::size_t size = kDefaultSize,
+                       std::size_t most_held = kMostHeld);
   explicit InputWindow(platform::ByteFile& file, std::size_t size = kDefaultSize);
 
   // The bytes from offset (counted from 0) to the end of the window; at
@@ -33,6 +38,9 @@ class InputWindow {
  private:
   std::span<const char> from_file(std::int64_t offset, std::size_t need);
   std::span<const char> from_stream(std::int64_t offset, std::size_t need);
+  std::span<const char> from_spill(std::int64_t offset, std::size_t need);
+  void start_spilling();
+  void stop_spilling(std::int64_t keep);
 
   std::unique_ptr<ByteSource> owned_source_;
   ByteSource& source_;
@@ -42,6 +50,12 @@ class InputWindow {
   std::size_t filled_ = 0;
   std::int64_t released_ = 0;
   bool stream_ended_ = false;
+  std::size_t most_held_ = 0;
+  // While spilling, the spill file holds the stream's bytes from
+  // spill_start_ to read_end_, and buffer_ is a view of some of them.
+  std::unique_ptr<SpillFile> spill_;
+  std::int64_t spill_start_ = 0;
+  std::int64_t read_end_ = 0;
 };
 
 }  // namespace kalvent::remover

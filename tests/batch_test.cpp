@@ -1,11 +1,18 @@
 // The program run from scripts: kalvent INPUT OUTPUT, and its other arguments.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "run_process.h"
 #include "standing_things.h"
@@ -324,6 +331,125 @@ TEST_F(Batch, AnEmptyInputNamedAsItsOwnOutputStaysAndIsCleaned) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(std::filesystem::exists("EMPTY.HTM"));
   EXPECT_EQ(read_file("EMPTY.HTM"), "");
+}
+
+// A run whose standard output is a stream of bytes known beforehand: some
+// bytes, then zero bytes. It is compared as it comes, and the run's peak
+// memory is the kernel's count for the child.
+struct MeasuredRun {
+  int status = -1;
+  std::int64_t bytes_out = 0;
+  std::int64_t first_difference = -1;  // -1: none
+  long peak_kib = 0;
+  long start_kib = 0;  // what it had as a copy of the test process
+};
+
+// The pages this process holds now: a forked child starts with them, and
+// the kernel counts them into the child's peak even after it runs another
+// program.
+long resident_kib() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0;
+  long resident = 0;
+  statm >> size >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+MeasuredRun run_measuring(const std::vector<std::string>& arguments, const char* standard_input,
+                          std::string_view head) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  MeasuredRun run;
+  run.start_kib = resident_kib();
+  const pid_t child = testing::fork_test_child();
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    const int in = ::open(standard_input, O_RDONLY);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(in, 0);
+    ::dup2(null, 2);
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // Fewer, larger reads: the pipe holds a whole chunk.
+  ::fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
+  std::vector<char> chunk(1 << 20);
+  const std::vector<char> zeros(chunk.size(), '\0');
+  ssize_t n = 0;
+  while ((n = ::read(out[0], chunk.data(), chunk.size())) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    const char* const end = chunk.data() + n;
+    const auto done = static_cast<std::size_t>(run.bytes_out);
+    const std::size_t in_head =
+        done < head.size() ? std::min(head.size() - done, static_cast<std::size_t>(n)) : 0;
+    const char* differs = std::mismatch(chunk.data(), chunk.data() + in_head,
+                                        head.data() + std::min(done, head.size()))
+                              .first;
+    if (differs == chunk.data() + in_head) {
+      const bool zero =
+          std::memcmp(differs, zeros.data(), static_cast<std::size_t>(end - differs)) == 0;
+      differs = zero ? end : std::find_if(differs, end, [](char c) { return c != '\0'; });
+    }
+    if (differs != end && run.first_difference < 0)
+      run.first_difference = run.bytes_out + (differs - chunk.data());
+    run.bytes_out += n;
+  }
+  ::close(out[0]);
+  int status = 0;
+  rusage usage{};
+  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.peak_kib = usage.ru_maxrss;
+  return run;
+}
+
+// A tag that never ends, near the start of a 300 MiB file: its bytes are
+// kept until the end shows that the tag is copied as it stands, yet the
+// program's memory stays that of any file, read from a file or a stream.
+TEST_F(Batch, ATagThatNeverEndsTakesNoMoreMemoryThanAnyFile) {
+  constexpr std::int64_t kSize = 300LL * 1024 * 1024;
+  constexpr long kMostKib = 64 * 1024;
+  const std::string start =
+      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+      "<DT><A HREF=\"http://a.example/\" ADD_DATE=\"3\">A</A>\n"
+      "<DT><H3 ADD_DATE=\"1\">Folder</H3>\n<DL><p>\n";
+  struct Case {
+    const char* name;
+    std::string head;  // then zero bytes to the end of the file
+  };
+  const std::vector<Case> cases = {
+      {"heading", start + "<DT><H3 ADD_DATE=\"2\" "},
+      {"link address", start + "<DT><A HREF=\"http://b.example/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The rules put nothing of the tag's end in the tail: the output is the
+    // cleaned head and the tail as it stands.
+    const std::string expected_head = testing::clean_by_rules(c.head);
+    const std::string tail(4096, '\0');
+    ASSERT_EQ(testing::clean_by_rules(c.head + tail), expected_head + tail);
+    write_file("IN.HTM", c.head);
+    std::filesystem::resize_file("IN.HTM", kSize);
+    const std::int64_t size_out =
+        kSize - static_cast<std::int64_t>(c.head.size() - expected_head.size());
+    for (const bool from_stream : {false, true}) {
+      SCOPED_TRACE(from_stream ? "kalvent - - < IN.HTM" : "kalvent IN.HTM -");
+      const std::vector<std::string> arguments = {binary_, from_stream ? "-" : "IN.HTM", "-"};
+      const MeasuredRun run = run_measuring(arguments, "IN.HTM", expected_head);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.bytes_out, size_out);
+      EXPECT_EQ(run.first_difference, -1);
+      EXPECT_LT(run.peak_kib, run.start_kib + kMostKib) << "KiB, from " << run.start_kib;
+    }
+  }
 }
 
 }  // namespace

@@ -234,8 +234,8 @@ TEST_F(FileWrites, AReplacedFileReachesTheDiskBeforeItsNameDoes) {
     std::vector<std::string> calls;
   };
   const std::vector<Case> cases = {
-      // The unnamed file gets its hidden name first.
-      {NewFile::Staging::kUnnamed, {"linkat", "fsync", "rename"}},
+      // The unnamed file is named only once it is on the disk, to be renamed.
+      {NewFile::Staging::kUnnamed, {"fsync", "linkat", "rename"}},
       {NewFile::Staging::kHidden, {"fsync", "rename"}},
   };
   for (const Case& c : cases) {
@@ -280,7 +280,8 @@ TEST_P(UnnamedFileNotLinked, StillReplacesTheTargetWhole) {
     faults.record = true;
     file.commit();
   }
-  EXPECT_EQ(faults.calls, (std::vector<std::string>{"linkat", "fsync", "rename"}));
+  // The copy reaches the disk too before it takes the name.
+  EXPECT_EQ(faults.calls, (std::vector<std::string>{"fsync", "linkat", "fsync", "rename"}));
   EXPECT_EQ(read_file("OUT.HTM"), expected);
   struct stat status {};
   ASSERT_EQ(::stat("OUT.HTM", &status), 0);

@@ -227,9 +227,13 @@ class NewFile final : public ByteSink {
   // The target, once its name is a host path.
   void open(const std::string& host_path, Staging staging);
   void open_hidden();
-  // Gives the unnamed staging file a hidden name beside the target.
-  void name_unnamed();
+  // Gives the unnamed staging file a hidden name beside the target; false
+  // when the link is refused.
+  bool name_unnamed();
   void move_to_hidden();
+  // The target's owner and mode on the staging file, and for a replaced
+  // target its bytes on the disk.
+  void settle();
 
   std::string name_;
   std::string target_path_;

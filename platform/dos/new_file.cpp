@@ -124,17 +124,17 @@ void NewFile::write(std::span<const char> bytes) {
   writer_.write(bytes);
 }
 
-void NewFile::name_unnamed() {
+bool NewFile::name_unnamed() {
   const std::string unnamed = "/proc/self/fd/" + std::to_string(file_.get());
   for (int attempt = 0; attempt < kMostNamingAttempts; ++attempt) {
     std::string name = directory_ + "/" + std::string(kStagingPrefix) + random_name_part();
     if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       staging_path_ = std::move(name);
-      return;
+      return true;
     }
     if (errno != EEXIST) break;
   }
-  move_to_hidden();
+  return false;
 }
 
 // Without /proc, or where the link is refused, the bytes are copied into a
@@ -156,10 +156,7 @@ void NewFile::move_to_hidden() {
   writer_.flush();
 }
 
-void NewFile::commit() {
-  if (!file_) fail(ErrorCode::kBadFileName, name_);
-  writer_.flush();
-  if (staging_path_.empty()) name_unnamed();
+void NewFile::settle() {
   if (replaces_existing_ && ::fchown(file_.get(), owner_, group_) != 0) {
     // Only a privileged user may give the file away; it stays the writer's.
   }
@@ -168,6 +165,25 @@ void NewFile::commit() {
   // just after it cannot leave the old file's name on an empty file. A new
   // target has nothing to lose.
   if (replaces_existing_ && ::fsync(file_.get()) != 0) fail_errno(errno, name_);
+}
+
+void NewFile::commit() {
+  if (!file_) fail(ErrorCode::kBadFileName, name_);
+  writer_.flush();
+  settle();
+  if (staging_path_.empty()) {
+    // Named only once it is on the disk, and renamed by the very next call:
+    // a process killed during the sync leaves no whole copy under a hidden
+    // name.
+    if (name_unnamed()) {
+      if (::rename(staging_path_.c_str(), target_path_.c_str()) != 0) fail_errno(errno, name_);
+      staging_path_.clear();
+      if (!file_.close()) fail_errno(errno, name_);
+      return;
+    }
+    move_to_hidden();
+    settle();
+  }
   if (!file_.close()) fail_errno(errno, name_);
   if (::rename(staging_path_.c_str(), target_path_.c_str()) != 0) fail_errno(errno, name_);
   staging_path_.clear();
