@@ -2,18 +2,17 @@
 
 #include <memory>
 
-#include "platform/keys.h"
 #include "platform/machine.h"
 
 namespace kalvent::platform {
 
 ScriptedKeyboard& ScriptedKeyboard::press(int key_code) {
-  script_.push_back(key_characters(key_code));
+  script_.emplace_back(key_code);
   return *this;
 }
 
 ScriptedKeyboard& ScriptedKeyboard::type(std::string_view text) {
-  for (const char c : text) script_.push_back(std::string(1, c));
+  for (const char c : text) script_.emplace_back(static_cast<unsigned char>(c));
   return *this;
 }
 
@@ -22,29 +21,20 @@ ScriptedKeyboard& ScriptedKeyboard::idle(int reads) {
   return *this;
 }
 
-std::string ScriptedKeyboard::read_nowait() {
+std::optional<int> ScriptedKeyboard::next_key(std::chrono::milliseconds timeout) {
+  if (timeout < kNoWait) {
+    while (!script_.empty() && !script_.front()) script_.pop_front();
+  }
   if (script_.empty()) throw ScriptExhausted();
-  std::string key = std::move(script_.front());
+  const std::optional<int> key = script_.front();
   script_.pop_front();
-  if (key.empty()) ++idle_reads_;
+  if (!key) ++idle_reads_;
   return key;
 }
 
-char ScriptedKeyboard::read_char() {
-  // A waiting read passes over idle entries, and an extended key gives its
-  // two characters one read at a time.
-  while (!script_.empty() && script_.front().empty()) script_.pop_front();
-  if (script_.empty()) throw ScriptExhausted();
-  std::string& key = script_.front();
-  const char c = key.front();
-  key.erase(0, 1);
-  if (key.empty()) script_.pop_front();
-  return c;
-}
-
-bool ScriptedKeyboard::key_pressed() {
+bool ScriptedKeyboard::key_waiting() {
   if (script_.empty()) return false;
-  if (!script_.front().empty()) return true;
+  if (script_.front()) return true;
   script_.pop_front();
   ++idle_reads_;
   return false;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,18 +30,20 @@ class ScriptedKeyboard : public Keyboard {
   // Reads that find no key, as a poll loop sees between key presses.
   ScriptedKeyboard& idle(int reads);
 
-  std::string read_nowait() override;
-  char read_char() override;
-  // A read that finds nothing is taken as one look that saw no key; an
-  // empty script sees no key either.
-  bool key_pressed() override;
   bool exhausted() const { return script_.empty(); }
-  // Non-waiting reads that found nothing so far.
+  // Reads with a time limit that found nothing so far.
   int idle_reads() const { return idle_reads_; }
 
  private:
+  // A read with a time limit takes the next entry; one without passes over
+  // the reads that find nothing.
+  std::optional<int> next_key(std::chrono::milliseconds timeout) override;
+  // A read that finds nothing is taken as one look that saw no key; an
+  // empty script sees no key either.
+  bool key_waiting() override;
+
   // An empty entry is a read that finds nothing.
-  std::deque<std::string> script_;
+  std::deque<std::optional<int>> script_;
   int idle_reads_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/machine.h"
 
+#include <chrono>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "platform/fatal_error.h"
@@ -11,9 +13,7 @@ namespace kalvent::platform {
 namespace {
 
 class NoKeyboard : public Keyboard {
- public:
-  std::string read_nowait() override { fail(ErrorCode::kNoKeyboard); }
-  char read_char() override { fail(ErrorCode::kNoKeyboard); }
+  std::optional<int> next_key(std::chrono::milliseconds) override { fail(ErrorCode::kNoKeyboard); }
 };
 
 }  // namespace

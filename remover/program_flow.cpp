@@ -143,7 +143,9 @@ int RunProgramFlow() {
   if (toolkit::FileHasContent(output_name) > 0) {
     screen.locate(8, 3);
     screen.write("file already exist, overwrite ? [y/n]:");
-    const char answer = machine.keyboard().read_char();
+    // The key's first character, as DOS gave it: NUL for an extended key.
+    const int key = *machine.keyboard().read_key(platform::Keyboard::kForever);
+    const char answer = key < 256 ? static_cast<char>(key) : '\0';
     screen.write_line(std::string(1, answer));
     if (answer != 'y' && answer != 'Y') return platform::kExitDeclined;
     screen.locate(8, 3);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "fatal_error_of.h"
 #include "platform/keys.h"
@@ -33,6 +35,19 @@ TEST(ScriptedKeyboard, WaitingReadGivesAnExtendedKeyAsNulThenScanCode) {
   EXPECT_EQ(platform::machine().keyboard().read_char(), kKeyDel - 256);
 }
 
+TEST(ScriptedKeyboard, GivesWholeKeyCodesAndOnlyAWaitWithoutLimitPassesOverIdleReads) {
+  auto machine = install_headless();
+  machine.keys.press(kKeyUp).idle(1).type("a").idle(3).press(kKeyF12);
+  Keyboard& keyboard = platform::machine().keyboard();
+  EXPECT_EQ(keyboard.read_key(Keyboard::kNoWait), kKeyUp);
+  EXPECT_EQ(keyboard.read_key(Keyboard::kNoWait), std::nullopt);
+  EXPECT_EQ(keyboard.read_key(std::chrono::milliseconds(10)), 'a');
+  EXPECT_EQ(keyboard.read_key(std::chrono::milliseconds(10)), std::nullopt);
+  EXPECT_EQ(keyboard.read_key(Keyboard::kForever), kKeyF12);
+  EXPECT_EQ(machine.keys.idle_reads(), 2);
+  EXPECT_THROW(keyboard.read_key(Keyboard::kNoWait), ScriptExhausted);
+}
+
 // A program that never made its TerminalMachine is told so; a test's own
 // script still ends in ScriptExhausted.
 TEST(Machine, AKeyReadWithNothingInstalledIsAFatalErrorThatSaysSo) {
@@ -41,6 +56,8 @@ TEST(Machine, AKeyReadWithNothingInstalledIsAFatalErrorThatSaysSo) {
   EXPECT_FALSE(keyboard.key_pressed());
   EXPECT_EQ(testing::fatal_error_of([&] { keyboard.read_char(); }).code(), ErrorCode::kNoKeyboard);
   EXPECT_EQ(testing::fatal_error_of([&] { keyboard.read_nowait(); }).code(),
+            ErrorCode::kNoKeyboard);
+  EXPECT_EQ(testing::fatal_error_of([&] { keyboard.read_key(Keyboard::kForever); }).code(),
             ErrorCode::kNoKeyboard);
   install_headless();
   EXPECT_THROW(machine().keyboard().read_char(), ScriptExhausted);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -77,6 +78,19 @@ TEST_F(TerminalKeyboardTest, WaitingReadGivesAnExtendedKeyAsNulThenScanCode) {
   EXPECT_EQ(keyboard_->read_char(), '\0');
   EXPECT_EQ(keyboard_->read_char(), static_cast<char>(kKeyDown - 256));
   EXPECT_EQ(keyboard_->read_char(), 'x');
+}
+
+TEST_F(TerminalKeyboardTest, KeyReadsGiveWholeCodesAndAWaitWithALimitEnds) {
+  type("\x1b[Hz");
+  EXPECT_EQ(keyboard_->read_key(Keyboard::kNoWait), kKeyHome);
+  EXPECT_EQ(keyboard_->read_key(std::chrono::milliseconds(20)), 'z');
+  EXPECT_EQ(keyboard_->read_key(std::chrono::milliseconds(1)), std::nullopt);
+  // A wait, with a limit or without, takes a lone Esc as the key once its
+  // time is up.
+  type("\x1b");
+  EXPECT_EQ(keyboard_->read_key(std::chrono::seconds(5)), kKeyEsc);
+  type("\x1b");
+  EXPECT_EQ(keyboard_->read_key(Keyboard::kForever), kKeyEsc);
 }
 
 TEST_F(TerminalKeyboardTest, UnicodeInputArrivesAsCp437) {

@@ -100,7 +100,7 @@ void AnimatedLine(float x1, float y1, float x2, float y2, float colour) {
     machine.timer().pause(kAnimationStepPause);
     if (std::fmod(s, 20.0) == 0) machine.speaker().tone(kAnimationToneHz, kAnimationToneTicks);
     if (machine.keyboard().key_pressed()) {
-      machine.keyboard().read_nowait();
+      machine.keyboard().read_key(platform::Keyboard::kNoWait);
       skipped = true;
     }
   }

@@ -1,9 +1,8 @@
 #include "toolkit/key_input.h"
 
-#include <string>
+#include <optional>
 #include <string_view>
 
-#include "platform/keys.h"
 #include "platform/machine.h"
 #include "toolkit/clipped_text.h"
 
@@ -13,10 +12,9 @@ void SoundKeyTone() { platform::machine().speaker().tone(kKeyToneHz, kKeyToneTic
 
 int WaitForKey() {
   auto& keyboard = platform::machine().keyboard();
-  // The backend paces reads that find nothing, so this loop never spins.
+  // The backend paces looks that find nothing, so this loop never spins.
   for (;;) {
-    const std::string characters = keyboard.read_nowait();
-    if (!characters.empty()) return platform::key_code_of(characters);
+    if (const std::optional<int> key = keyboard.read_key(platform::Keyboard::kNoWait)) return *key;
   }
 }
 
@@ -24,10 +22,10 @@ int WaitForKeyWithCursorMark(std::int64_t row, std::int64_t column, char under) 
   auto& keyboard = platform::machine().keyboard();
   const char mark = kCursorMark;
   for (;;) {
-    const std::string characters = keyboard.read_nowait();
+    const std::optional<int> key = keyboard.read_key(platform::Keyboard::kNoWait);
     WriteAsLine(row, column, std::string_view(&mark, 1));
     WriteAsLine(row, column, std::string_view(&under, 1));
-    if (!characters.empty()) return platform::key_code_of(characters);
+    if (key) return *key;
   }
 }
 

@@ -58,8 +58,7 @@ class KeyBeforeComingBack : public platform::Display {
     if (std::uncaught_exceptions() == 0) {
       std::fputs("\r\nPress a key to come back", stdout);
       std::fflush(stdout);
-      auto& keyboard = platform::machine().keyboard();
-      if (keyboard.read_char() == '\0') keyboard.read_char();
+      platform::machine().keyboard().read_key(platform::Keyboard::kForever);
     }
     inner_->resume();
   }

@@ -47,39 +47,28 @@ std::optional<int> KeyNamed(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::deque<char>> ParseKeyScript(std::string_view script) {
-  std::deque<char> characters;
+std::optional<std::deque<int>> ParseKeyScript(std::string_view script) {
+  std::deque<int> keys;
   for (std::size_t at = 0; at < script.size(); ++at) {
     if (script[at] != '{') {
-      characters.push_back(script[at]);
+      keys.push_back(static_cast<unsigned char>(script[at]));
       continue;
     }
     const std::size_t end = script.find('}', at + 2);
     if (end == std::string_view::npos) return std::nullopt;
     const auto code = KeyNamed(script.substr(at + 1, end - at - 1));
     if (!code) return std::nullopt;
-    for (const char c : key_characters(*code)) characters.push_back(c);
+    keys.push_back(*code);
     at = end;
   }
-  return characters;
+  return keys;
 }
 
-std::string ScriptKeyboard::read_nowait() {
-  if (characters_.empty()) throw ScriptEnd();
-  std::string key(1, characters_.front());
-  characters_.pop_front();
-  if (key[0] == '\0' && !characters_.empty()) {
-    key += characters_.front();
-    characters_.pop_front();
-  }
+std::optional<int> ScriptKeyboard::next_key(std::chrono::milliseconds) {
+  if (keys_.empty()) throw ScriptEnd();
+  const int key = keys_.front();
+  keys_.pop_front();
   return key;
-}
-
-char ScriptKeyboard::read_char() {
-  if (characters_.empty()) throw ScriptEnd();
-  const char c = characters_.front();
-  characters_.pop_front();
-  return c;
 }
 
 }  // namespace kalvent::tour

@@ -6,17 +6,16 @@
 
 #include <kalvent/toolkit.h>
 
+#include <chrono>
 #include <deque>
 #include <exception>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace kalvent::tour {
 
-// The keyboard's characters for the script; nullopt when a name in braces is
-// no key.
-std::optional<std::deque<char>> ParseKeyScript(std::string_view script);
+// The key codes of the script; nullopt when a name in braces is no key.
+std::optional<std::deque<int>> ParseKeyScript(std::string_view script);
 
 // Thrown by the keyboard when the script has been read to its end: the tour
 // stops there, with the screen as the keys left it.
@@ -26,13 +25,14 @@ struct ScriptEnd : std::exception {
 
 class ScriptKeyboard : public platform::Keyboard {
  public:
-  explicit ScriptKeyboard(std::deque<char> characters) : characters_(std::move(characters)) {}
-  std::string read_nowait() override;
-  char read_char() override;
-  bool key_pressed() override { return !characters_.empty(); }
+  explicit ScriptKeyboard(std::deque<int> keys) : keys_(std::move(keys)) {}
 
  private:
-  std::deque<char> characters_;
+  // Every read gets the next key at once: the script never waits.
+  std::optional<int> next_key(std::chrono::milliseconds timeout) override;
+  bool key_waiting() override { return !keys_.empty(); }
+
+  std::deque<int> keys_;
 };
 
 }  // namespace kalvent::tour

@@ -2,23 +2,10 @@
 
 namespace kalvent::tour {
 
-std::string KeyWatch::read_nowait() {
-  std::string key = inner_->read_nowait();
-  if (!key.empty()) last_ = platform::key_code_of(key);
+std::optional<int> KeyWatch::next_key(std::chrono::milliseconds timeout) {
+  const std::optional<int> key = inner_->read_key(timeout);
+  if (key) last_ = *key;
   return key;
-}
-
-char KeyWatch::read_char() {
-  const char c = inner_->read_char();
-  if (extended_) {
-    last_ = 256 + static_cast<unsigned char>(c);
-    extended_ = false;
-  } else if (c == '\0') {
-    extended_ = true;
-  } else {
-    last_ = static_cast<unsigned char>(c);
-  }
-  return c;
 }
 
 WatchedKeys::WatchedKeys() {

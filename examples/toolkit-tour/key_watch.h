@@ -4,24 +4,23 @@
 
 #include <kalvent/toolkit.h>
 
+#include <chrono>
 #include <memory>
-#include <string>
+#include <optional>
 
 namespace kalvent::tour {
 
 class KeyWatch : public platform::Keyboard {
  public:
-  std::string read_nowait() override;
-  char read_char() override;
-  bool key_pressed() override { return inner_->key_pressed(); }
-
   bool escaped() const { return last_ == platform::kKeyEsc; }
 
  private:
   friend class WatchedKeys;
+  std::optional<int> next_key(std::chrono::milliseconds timeout) override;
+  bool key_waiting() override { return inner_->key_pressed(); }
+
   std::unique_ptr<platform::Keyboard> inner_;
   int last_ = 0;
-  bool extended_ = false;
 };
 
 // Puts a KeyWatch in front of the machine's keyboard for its lifetime.

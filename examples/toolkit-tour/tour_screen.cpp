@@ -19,11 +19,8 @@ void Backdrop(std::string_view title, std::string_view help) {
 void Ink(int foreground) { machine().screen().set_colour(foreground, kPaper); }
 
 int ReadKey() {
-  auto& keyboard = machine().keyboard();
   machine().display().refresh();
-  const char c = keyboard.read_char();
-  if (c != '\0') return static_cast<unsigned char>(c);
-  return 256 + static_cast<unsigned char>(keyboard.read_char());
+  return *machine().keyboard().read_key(platform::Keyboard::kForever);
 }
 
 void Status(std::string_view text) {

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
-#include <utility>
 
 #include "platform/fatal_error.h"
-#include "platform/keys.h"
 #include "platform/sdl/video_library.h"
 #include "platform/sdl/window_keys.h"
 #include "platform/system_info.h"
@@ -138,25 +136,30 @@ void SdlWindow::take_events(std::chrono::milliseconds wait) {
   if (closed_) throw WindowClosed();
 }
 
-std::string SdlWindow::read_nowait() {
-  if (closed_) throw WindowClosed();
-  show();
-  if (keys_.empty()) take_events(kFrame);
-  if (keys_.empty()) return {};
-  const int code = keys_.front();
-  keys_.pop_front();
-  return key_characters(code);
+std::optional<int> SdlWindow::next_key(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (closed_) throw WindowClosed();
+    show();
+    if (keys_.empty()) {
+      std::chrono::milliseconds wait = kFrame;
+      if (timeout > kNoWait) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        wait = std::clamp(left, kNoWait, kFrame);
+      }
+      take_events(wait);
+    }
+    if (!keys_.empty()) {
+      const int code = keys_.front();
+      keys_.pop_front();
+      return code;
+    }
+    if (timeout >= kNoWait && std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+  }
 }
 
-char SdlWindow::read_char() {
-  if (scan_code_) return *std::exchange(scan_code_, std::nullopt);
-  std::string characters;
-  while (characters.empty()) characters = read_nowait();
-  if (characters.size() > 1) scan_code_ = characters[1];
-  return characters[0];
-}
-
-bool SdlWindow::key_pressed() {
+bool SdlWindow::key_waiting() {
   if (closed_) throw WindowClosed();
   if (std::chrono::steady_clock::now() - shown_at_ >= kFrame) show();
   if (keys_.empty()) take_events(std::chrono::milliseconds{0});

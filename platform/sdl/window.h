@@ -49,16 +49,15 @@ class SdlWindow : public Keyboard {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Shows the screen when it changed, then waits up to a frame for a key.
-  std::string read_nowait() override;
-  char read_char() override;
-  // Never waits; shows the screen when a frame is due, so an animation shows.
-  bool key_pressed() override;
-
   int scale() const { return scale_; }
   int height() const { return kMonitorHeight * scale_; }
 
  private:
+  // Shows the screen when it changed, then waits for a key: a look waits up
+  // to a frame.
+  std::optional<int> next_key(std::chrono::milliseconds timeout) override;
+  // Never waits; shows the screen when a frame is due, so an animation shows.
+  bool key_waiting() override;
   void show(bool forced = false);
   void take_events(std::chrono::milliseconds wait);
 
@@ -74,7 +73,6 @@ class SdlWindow : public Keyboard {
   std::vector<Rgb> frame_;
   WindowKeys window_keys_;
   std::deque<int> keys_;
-  std::optional<char> scan_code_;  // second half of an extended key read by read_char
 };
 
 }  // namespace kalvent::platform

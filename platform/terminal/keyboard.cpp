@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/fatal_error.h"
-#include "platform/keys.h"
 #include "platform/terminal/io.h"
 
 namespace kalvent::platform {
@@ -13,36 +12,34 @@ namespace kalvent::platform {
 TerminalKeyboard::TerminalKeyboard(int tty_fd, int wake_fd, TerminalDisplay& display)
     : tty_fd_(tty_fd), wake_fd_(wake_fd), display_(display) {}
 
-std::string TerminalKeyboard::read_nowait() {
-  if (scan_code_) {
-    const char scan_code = *scan_code_;
-    scan_code_.reset();
-    return std::string(1, scan_code);
+std::optional<int> TerminalKeyboard::next_key(std::chrono::milliseconds timeout) {
+  if (timeout == kNoWait) {
+    take_input(kNoWait);
+    if (keys_.empty()) {
+      display_.refresh_if_due();
+      take_input(capped_by_decoder(display_.time_to_next_frame()));
+    }
+  } else {
+    display_.refresh();
+    wait_for_key(timeout);
   }
-  take_input(std::chrono::milliseconds(0));
-  if (keys_.empty()) {
-    display_.refresh_if_due();
-    take_input(capped_by_decoder(display_.time_to_next_frame()));
-  }
-  if (keys_.empty()) return {};
+  if (keys_.empty()) return std::nullopt;
   const int key = keys_.front();
   keys_.pop_front();
-  return key_characters(key);
+  return key;
 }
 
-char TerminalKeyboard::read_char() {
-  if (scan_code_) {
-    const char scan_code = *scan_code_;
-    scan_code_.reset();
-    return scan_code;
+void TerminalKeyboard::wait_for_key(std::chrono::milliseconds timeout) {
+  if (timeout < kNoWait) {
+    while (keys_.empty()) take_input(capped_by_decoder(kForever));
+    return;
   }
-  display_.refresh();
-  while (keys_.empty()) take_input(capped_by_decoder(std::chrono::milliseconds(-1)));
-  const int key = keys_.front();
-  keys_.pop_front();
-  const std::string characters = key_characters(key);
-  if (characters.size() == 2) scan_code_ = characters[1];
-  return characters[0];
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const std::chrono::milliseconds left = milliseconds_until(deadline);
+    take_input(capped_by_decoder(left));
+    if (!keys_.empty() || left == kNoWait) return;
+  }
 }
 
 std::chrono::milliseconds TerminalKeyboard::capped_by_decoder(
@@ -70,7 +67,7 @@ void TerminalKeyboard::take_input(std::chrono::milliseconds timeout) {
   }
   decoder_.idle(KeyDecoder::Clock::now(), keys);
   for (const int key : keys) {
-    // Code 0 is no key; codes past 511 have no two-character form.
+    // Code 0 is no key, and no key of the PC has a code past 511.
     if (key > 0 && key < 512) keys_.push_back(key);
   }
 }

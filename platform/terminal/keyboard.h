@@ -1,12 +1,11 @@
-// Keys from the terminal, decoded to the PC's key codes. Every read that
-// finds no key first lets the display catch up, then waits for input up to
-// the next frame, so a loop of non-waiting reads never spins.
+// Keys from the terminal, decoded to the PC's key codes. A look that finds
+// no key first lets the display catch up, then waits for input up to the
+// next frame, so a loop of looks never spins; a wait shows the screen first.
 #pragma once
 
 #include <chrono>
 #include <deque>
 #include <optional>
-#include <string>
 
 #include "platform/keyboard.h"
 #include "platform/terminal/display.h"
@@ -18,10 +17,10 @@ class TerminalKeyboard : public Keyboard {
  public:
   TerminalKeyboard(int tty_fd, int wake_fd, TerminalDisplay& display);
 
-  std::string read_nowait() override;
-  char read_char() override;
-
  private:
+  std::optional<int> next_key(std::chrono::milliseconds timeout) override;
+  // Input until a key comes or `timeout` (negative: no limit) has passed.
+  void wait_for_key(std::chrono::milliseconds timeout);
   // Waits up to `timeout` (negative: no limit) for input, then decodes all
   // that has come.
   void take_input(std::chrono::milliseconds timeout);
@@ -33,7 +32,6 @@ class TerminalKeyboard : public Keyboard {
   TerminalDisplay& display_;
   KeyDecoder decoder_;
   std::deque<int> keys_;
-  std::optional<char> scan_code_;  // second half of an extended key read by read_char
 };
 
 }  // namespace kalvent::platform

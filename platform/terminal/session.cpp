@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -45,18 +46,14 @@ class KeyboardHandle : public Keyboard {
  public:
   KeyboardHandle(TerminalSession& session, TerminalKeyboard& keyboard)
       : session_(session), keyboard_(keyboard) {}
-  std::string read_nowait() override {
-    std::string key;
-    session_.with_keys([&] { key = keyboard_.read_nowait(); });
-    return key;
-  }
-  char read_char() override {
-    char c = 0;
-    session_.with_keys([&] { c = keyboard_.read_char(); });
-    return c;
-  }
 
  private:
+  std::optional<int> next_key(std::chrono::milliseconds timeout) override {
+    std::optional<int> key;
+    session_.with_keys([&] { key = keyboard_.read_key(timeout); });
+    return key;
+  }
+
   TerminalSession& session_;
   TerminalKeyboard& keyboard_;
 };

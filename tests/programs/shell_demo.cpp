@@ -27,10 +27,10 @@ int main(int argc, char** argv) {
       kalvent::testing::draw_demo_picture(machine().screen());
       machine().display().refresh();
       announce_ready(ready);
-      machine().keyboard().read_char();
+      machine().keyboard().read_key(Keyboard::kForever);
       kalvent::toolkit::RunCommandKeepingScreen(argv[2]);
       announce_ready(ready + ".done");
-      machine().keyboard().read_char();
+      machine().keyboard().read_key(Keyboard::kForever);
     } catch (const FatalError& error) {
       session.restore();
       write_fatal_report(error);
