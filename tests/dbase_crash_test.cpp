@@ -263,6 +263,26 @@ TEST_F(DbaseCrash, AFailedWriteLeavesTheTableAsItWas) {
   EXPECT_FALSE(fs::exists(journal_name()));
 }
 
+// A new table past a file-size limit: "Disk full", nothing under its name,
+// and the process is not ended by the limit's signal.
+TEST_F(DbaseCrash, CreateTablePastAFileSizeLimitIsDiskFull) {
+  const std::string report = testing::in_child(
+      [] {
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      },
+      [] {
+        const auto error = testing::fatal_error_of([] {
+          CreateTable("NEW.DBF", {{}, MakeField("NAME", 'C', 10), MakeField("QTY", 'N', 5),
+                                  MakeField("CITY", 'C', 20)});
+        });
+        return error.code() == ErrorCode::kDiskFull ? std::string()
+                                                    : std::string("not disk full: ") + error.what();
+      });
+  EXPECT_EQ(report, "");
+  EXPECT_FALSE(fs::exists("NEW.DBF"));
+}
+
 // Something of another program's under the journal's name is never touched:
 // readers go on, writers stop before they change anything.
 TEST_F(DbaseCrash, AnotherFileUnderTheJournalsNameIsLeftAlone) {

@@ -345,7 +345,9 @@ TEST_F(ScreenImage, TheSavedScreenComesBackWhateverTheCommandDoesToTheImageFile)
        {"true", "rm scr.img",
         // What another program keeping its screen does: an image of its own under the name.
         "rm scr.img; printf '\\375\\0\\270\\0\\0\\4\\0abcd' > scr.img",
-        "mv scr.img elsewhere.img; ln -s elsewhere.img scr.img", "mkdir -p d; mv scr.img d/"}) {
+        "mv scr.img elsewhere.img; ln -s elsewhere.img scr.img", "mkdir -p d; mv scr.img d/",
+        // Written over in place, the same file cut short.
+        "echo junk > scr.img"}) {
     SCOPED_TRACE(command);
     const Memory saved = pattern(9);
     fill(saved);

@@ -64,17 +64,19 @@ void RunCommandKeepingScreen(std::string_view command) {
   if (command.size() > platform::kMaxCommandLine) {
     platform::fail(ErrorCode::kCommandTooLong, command);
   }
-  // Loaded back through its own descriptor: a command that saves an image
-  // of its own under the name does not change the screen that comes back.
-  const platform::KeptFile image(kCommandImage, image_of_screen(kVisibleBytes), kImageSignature);
+  // Loaded back from the bytes it wrote: a command that saves an image of
+  // its own under the name, or writes over the file, does not change the
+  // screen that comes back.
+  const std::string bytes = image_of_screen(kVisibleBytes);
+  platform::write_kept_file(kCommandImage, bytes, kImageSignature);
   platform::run_in_user_shell(command);
-  load_image(image.read(kMostImageBytes), kCommandImage);
+  load_image(bytes, kCommandImage);
   platform::machine().display().refresh();
 }
 
 void SaveScreen() {
-  const platform::KeptFile saved(kSavedImage, image_of_screen(platform::kScreenMemoryBytes),
-                                 kImageSignature);
+  platform::write_kept_file(kSavedImage, image_of_screen(platform::kScreenMemoryBytes),
+                            kImageSignature);
 }
 
 void RestoreScreen() {

@@ -2,6 +2,7 @@
 #include "platform/dos/work_file.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
+#include "platform/file_size_signal.h"
 
 namespace kalvent::platform {
 
@@ -32,6 +33,9 @@ void FileWriter::flush() {
 }
 
 void FileWriter::write_now(std::string_view bytes) {
+  // Past a file-size limit the write fails ("Disk full") instead of the
+  // process ending; without a limit the signal is left as it is.
+  const FileSizeSignalIgnored signal_ignored(file_size_limited());
   if (const int error = write_all(fd_, bytes)) fail_errno(error, name_);
 }
 

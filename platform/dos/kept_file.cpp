@@ -80,8 +80,8 @@ std::string directory_of(const std::string& host_path) {
 
 }  // namespace
 
-KeptFile::KeptFile(std::string_view dos_name, std::string_view bytes, std::string_view signature)
-    : name_(dos_name) {
+void write_kept_file(std::string_view dos_name, std::string_view bytes,
+                     std::string_view signature) {
   const std::string host_path = look_up(dos_name).host_path.string();
   // Refused before anything is written.
   stands_earlier(host_path, signature, dos_name);
@@ -93,10 +93,7 @@ KeptFile::KeptFile(std::string_view dos_name, std::string_view bytes, std::strin
   } else if (!staged.place_as_new(host_path)) {
     fail(ErrorCode::kWorkFileNameInUse, dos_name);
   }
-  file_ = staged.take_descriptor();
 }
-
-std::string KeptFile::read(std::size_t count) const { return read_from_start(file_, count, name_); }
 
 std::string read_kept_file(std::string_view dos_name, std::size_t count) {
   const DosNameLookup lookup = look_up(dos_name);

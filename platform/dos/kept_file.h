@@ -6,31 +6,17 @@
 // that begins with the kind's signature, or an empty one (nothing to lose);
 // a user's own file under the name is never touched, nor is anything but a
 // regular file (a link, a directory, a FIFO): the run stops with "work file
-// name in use" naming it. The run reads back what it wrote through its own
-// descriptor, whatever is put under the name meanwhile (a command that
-// saves its own image there, a file moved in).
+// name in use" naming it.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "platform/file_descriptor.h"
-
 namespace kalvent::platform {
 
-class KeptFile {
- public:
-  // A read-only earlier file is "Permission denied", as DOS had it.
-  KeptFile(std::string_view dos_name, std::string_view bytes, std::string_view signature);
-
-  // Up to `count` bytes from the start of the file as it was made.
-  std::string read(std::size_t count) const;
-
- private:
-  std::string name_;
-  FileDescriptor file_;
-};
+// A read-only earlier file is "Permission denied", as DOS had it.
+void write_kept_file(std::string_view dos_name, std::string_view bytes, std::string_view signature);
 
 // Up to `count` bytes from the start of the regular file under the name,
 // read without following a link: "File not found" when nothing stands

@@ -30,9 +30,6 @@ class StagedFile {
   // disk first, so that a crash cannot leave the name on an empty file.
   void place_over(const std::string& target);
 
-  // The file as written, readable and writable, whatever takes its name later.
-  FileDescriptor take_descriptor() { return std::move(file_); }
-
  private:
   void open_hidden();
   // Gives the unnamed file a hidden name, copying it into a hidden file

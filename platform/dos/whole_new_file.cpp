@@ -10,6 +10,7 @@
 #include "platform/dos/name_lookup.h"
 #include "platform/fatal_error.h"
 #include "platform/file_descriptor.h"
+#include "platform/file_size_signal.h"
 
 namespace kalvent::platform {
 
@@ -54,6 +55,7 @@ void create_file_whole(std::string_view dos_name, std::string_view bytes) {
     staged.path.clear();
     fail(errno == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(errno), dos_name);
   }
+  const FileSizeSignalIgnored signal_ignored(file_size_limited());
   if (const int error = write_all_at(file.get(), bytes, 0)) fail_errno(error, dos_name);
   if (::fchmod(file.get(), 0666 & ~umask_now()) != 0) fail_errno(errno, dos_name);
   if (::fsync(file.get()) != 0) fail_errno(errno, dos_name);
