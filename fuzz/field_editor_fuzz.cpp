@@ -2,7 +2,10 @@
 // arbitrary key scripts and placements on the screen: the edit ends (Esc
 // keys follow every script, and reading past them is a finding), the text
 // comes back as wide as its field, the choice is one that was offered, and
-// nothing outside the rows the routine owns changes.
+// nothing outside the rows the routine owns changes. For the five field
+// editors a model worked from their key tables gives what the script makes
+// of the starting text: the text, the field number, how many keys the edit
+// takes (each with its tone), and the field as the screen shows it.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -59,13 +62,147 @@ Placement FieldPlacement(fuzzing::FuzzBytes& in, int fixed_width = 0) {
   return {in.in_range(1, 81 - width), in.in_range(1, 25), width};
 }
 
+// The key codes of a script as fuzzing::script_keys presses them; 0 is a
+// poll that finds no key.
+std::vector<int> ScriptCodes(std::string_view bytes) {
+  std::vector<int> codes;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    codes.push_back(b < 32      ? fuzzing::kScriptKeys[b % std::size(fuzzing::kScriptKeys)]
+                    : b == 0xFF ? 0
+                                : b);
+  }
+  for (int i = 0; i < 4; ++i) codes.push_back(platform::kKeyEsc);
+  return codes;
+}
+
+enum class Field { kText, kInteger, kDecimal, kDate, kTime };
+
+struct Edited {
+  std::string text;
+  float field_number;
+  int keys = 0;  // key presses the edit took
+};
+
+// The value of a digit group is 0 exactly when its number has no digit but
+// 0: blanks skipped, a sign, digits and a point, up to what cannot go on.
+bool ReadsAsZero(std::string_view group) {
+  bool sign = false, point = false;
+  for (const char c : group) {
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !sign && !point) {
+      sign = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '1' && c <= '9') {
+      return false;
+    } else if (c != '0') {
+      break;
+    }
+    sign = true;  // a sign only leads
+  }
+  return true;
+}
+
+// The editors' key tables, worked through by hand.
+Edited ModelEdit(Field kind, std::string text, int width, float field_number,
+                 const std::vector<int>& script) {
+  using namespace platform;
+  const bool dated = kind == Field::kDate || kind == Field::kTime;
+  const std::string starting = text;
+  if (dated) {
+    width = 8;
+    if (text.size() < 8) text.assign(8, ' ');
+    text[2] = text[5] = kind == Field::kDate ? '-' : ':';
+  } else {
+    if (kind != Field::kText) text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+    text.resize(static_cast<std::size_t>(width), ' ');
+  }
+  const auto step = [&](int pos, int by) {
+    pos += by;
+    if (dated && (pos == 3 || pos == 6)) pos += by;
+    return pos;
+  };
+  const auto zeros = [&] { std::replace(text.begin(), text.begin() + 8, ' ', '0'); };
+  Edited edited{"", field_number};
+  float& number = edited.field_number;
+  int pos = 1;
+  bool done = false;
+  for (std::size_t next = 0; !done && pos <= width; ++edited.keys) {
+    while (script[next] == 0) ++next;
+    const int key = script[next++];
+    char& at = text[static_cast<std::size_t>(pos - 1)];
+    if (key == kKeyLeft) {
+      if (pos > 1) pos = step(pos, -1);
+    } else if (key == kKeyRight) {
+      pos = step(pos, +1);
+    } else if (key == kKeyEnd) {
+      pos = width;
+    } else if (key == kKeyHome) {
+      pos = 1;
+    } else if (key == kKeyUp || key == kKeyDown) {
+      if (dated) zeros();
+      number += key == kKeyUp ? -1 : 1;
+      done = true;
+    } else if (key == kKeyEsc) {
+      number = -1;
+      done = true;
+    } else if (key == kKeyBackspace) {
+      if (pos > 1) {
+        pos = step(pos, -1);
+        text[static_cast<std::size_t>(pos - 1)] = ' ';
+      }
+    } else if (key == kKeyEnter && dated) {
+      // The group takes back the caller's characters when it reads as 0.
+      const int start = pos <= 2 ? 1 : pos <= 5 ? 4 : 7;
+      const auto from = static_cast<std::size_t>(start - 1);
+      if (ReadsAsZero(std::string_view(text).substr(from, 2))) {
+        const std::string back = starting.size() > from ? starting.substr(from, 2) : "";
+        text.replace(from, back.size(), back);
+      }
+      if (start == 7) {
+        number += 1;
+        done = true;
+      } else {
+        pos = start + 3;
+      }
+    } else if (key == kKeyEnter) {
+      number += 1;
+      done = true;
+    } else if (kind == Field::kText ? key >= 32 && key <= 122
+               : dated              ? key >= '0' && key <= '9'
+                                    : (key >= '0' && key <= '9') || key == ' ' ||
+                             (kind == Field::kDecimal && key == '.')) {
+      at = static_cast<char>(key);
+      pos = step(pos, +1);
+      if (pos == width + 1) number += 1;
+    } else if (kind == Field::kText || (kind == Field::kInteger && key > 256)) {
+      number = static_cast<float>(key);
+      done = true;
+    } else if (dated && key == kKeyIns) {
+      number = -2;
+      done = true;
+    }
+  }
+  edited.text = text;
+  return edited;
+}
+
 void EditOneField(int kind, fuzzing::FuzzBytes& in, platform::HeadlessMachine& machine) {
   const bool dated = kind == 3 || kind == 4;
   const Placement at = FieldPlacement(in, dated ? 8 : 0);
   std::string text = in.text(in.in_range(0, 90));
   const std::size_t given = text.size();
   float field_number = static_cast<float>(in.in_range(-3, 9));
-  fuzzing::script_keys(machine.keys, in.rest());
+  const std::vector<int> script = ScriptCodes(in.rest());
+  for (const int code : script) {
+    if (code == 0) {
+      machine.keys.idle(1);
+    } else {
+      machine.keys.press(code);
+    }
+  }
+  const Edited model = ModelEdit(static_cast<Field>(kind), text, at.width, field_number, script);
   const Memory before = Snapshot(machine.screen);
   const auto column = static_cast<float>(at.column), row = static_cast<float>(at.row);
   const auto width = static_cast<float>(at.width);
@@ -89,6 +226,29 @@ void EditOneField(int kind, fuzzing::FuzzBytes& in, platform::HeadlessMachine& m
   // A date or time text longer than its 8 cells keeps its tail, as handed in.
   ExpectWidth(text, dated ? std::max<std::size_t>(8, given) : static_cast<std::size_t>(at.width));
   ExpectOnlyRows(before, machine.screen, at.row, at.row);
+  const auto wrong = [&](const char* what) {
+    std::fprintf(stderr, "kind %d: '%s' and %g after %d keys, the model '%s' and %g after %d\n",
+                 kind, text.c_str(), field_number, static_cast<int>(machine.speaker.tones.size()),
+                 model.text.c_str(), model.field_number, model.keys);
+    fuzzing::finding(what);
+  };
+  if (text != model.text) wrong("the edited text is not the model's");
+  if (field_number != model.field_number) wrong("the field number is not the model's");
+  if (machine.speaker.tones.size() != static_cast<std::size_t>(model.keys))
+    wrong("the edit took another number of keys, or sounded another number of tones");
+  int left = 0;
+  while (!machine.keys.exhausted()) left += machine.keys.read_nowait().empty() ? 0 : 1;
+  const auto pressed = std::count_if(script.begin(), script.end(), [](int c) { return c != 0; });
+  if (left != pressed - model.keys) wrong("the edit took another number of keys");
+  // The text and date fields show their text; the number fields, the value.
+  if (kind == 1 || kind == 2) return;
+  const auto cells = static_cast<std::size_t>(at.width);
+  for (std::size_t i = 0; i < cells; ++i) {
+    const std::size_t cell =
+        static_cast<std::size_t>((at.row - 1) * 160 + 2 * (at.column - 1)) + 2 * i;
+    if (machine.screen.memory()[cell] != static_cast<std::uint8_t>(model.text[i]))
+      wrong("the field does not show the edited text");
+  }
 }
 
 void EditForm(fuzzing::FuzzBytes& in, platform::HeadlessMachine& machine) {

@@ -15,7 +15,9 @@ seconds=${KALVENT_FUZZ_SECONDS:-}
 jobs=${KALVENT_FUZZ_JOBS:-1}
 
 harnesses=(strip_tags_fuzz number_text_fuzz dbase_fuzz screen_image_fuzz key_decoder_fuzz
-           dir_listing_fuzz field_editor_fuzz vector_drawing_fuzz)
+           dir_listing_fuzz field_editor_fuzz vector_drawing_fuzz
+           batch_fuzz file_writes_fuzz number_format_fuzz text_routines_fuzz
+           line_fuzz console_font_fuzz)
 if (($#)); then harnesses=("$@"); fi
 
 CXX=clang++ cmake -S "$top" -B "$build" -DKALVENT_FUZZ=ON -DKALVENT_TESTS=OFF \
@@ -72,7 +74,74 @@ seed() {
       for f in "$top"/examples/drawings/*.drw; do
         { printf '\x01\x05\x10\x00\x90\x01\x10\x00\x20\x01\x40\x00\x04'; head -c 6000 "$f"; } \
           >"$corpus/$(basename "$f")"
-      done ;;
+      done
+      # 0x80 first: a drawing the harness writes, items and points from the bytes.
+      printf '\x80\x01\x05\x10\x00\x90\x01\x10\x00\x20\x01\x40\x00\x04\x00\x10\x40\x40\x08\x05' \
+        >"$corpus/written"
+      printf '\x80\x00\x0e\x00\x00\x02\x80\x00\x00\x00\x00\x00\x20\x32\x32\x20\x04\x22\x08\x06%s' \
+        "$(head -c 200 /dev/zero | tr '\0' 'A')" >"$corpus/written-points" ;;
+    line_fuzz)
+      # Height, then up to three lines: routine, colour, clip, ends (near,
+      # far along a direction, far on both sides), the key or width.
+      printf '\x00\x00\x05\x02\x01\x01\x00\x64\x00\x32\x02\x00\x01\x00\x00\x00\x00\x10\x08\x00\x01\x20\x04\x00\x02\xf0\x00\x00\x00\xc8\x0c' \
+        >"$corpus/clipped"
+      printf '\x00\x01\x03\x02\x01\x00\x05\x00\xc8\x02\x00\x96\x01\x45\x4a\x30\x00\x01' \
+        >"$corpus/animated-far"
+      printf '\x01\x02\x0a\x02\x01\x00\x00\x00\x00\x90\x00\x00\x00\x90\x00\x00\x01\x90\x00\x00\x00\xf0\x00\x28' \
+        >"$corpus/thick"
+      printf '\x00\x00\x09\x02\x01\x00\x06\x01\x00\x00\x00\x64\x00\x41\x40\x60\x01\x03\x07\x02\x01\x01\x00\x00\x43\x30\x00\x00\x00\x00\x00\x00' \
+        >"$corpus/far-ends" ;;
+    console_font_fuzz)
+      # 0 first: the bytes as a font (Debian's console fonts); else a font
+      # the harness builds, written plain or gzip-compressed.
+      for f in Uni2-VGA8 Lat15-VGA14 Lat15-Terminus12x6; do
+        if [[ -f /usr/share/consolefonts/$f.psf.gz ]]; then
+          { printf '\x00'; zcat "/usr/share/consolefonts/$f.psf.gz"; } >"$corpus/$f"
+        fi
+      done
+      printf '\x01\x00\x0e\x02\x41\x42\x43\x44\x45\x46\x47\x48' >"$corpus/built-psf1"
+      printf '\x03\x01\x08\x00\x20\x00\x41\x42\x43\x44\x45\x46\x47\x48' >"$corpus/built-psf2-gzip" ;;
+    batch_fuzz)
+      # Flags (argument count, repeats), the arguments by their number in the
+      # harness's list, the lengths of IN.HTM and B.HTM, then the bytes; what
+      # is left is standard input. IN OUT; - - on 40 copies; --in-place.
+      for f in "$fixtures"/bookmarks/*.htm*; do
+        { printf '\x02\x00\x01\xff\xff\x00\x00'; cat "$f"; } >"$corpus/$(basename "$f").pair"
+        { printf '\xf2\x02\x02\x00\x00\x00\x00'; head -c 7000 "$f"; } \
+          >"$corpus/$(basename "$f").streams"
+        { printf '\x03\x03\x00\x05\xff\xff\x00\x00'; cat "$f"; } >"$corpus/$(basename "$f").in-place"
+      done
+      printf '\x01\x0d' >"$corpus/help"
+      printf '\x03\x04\x0f\x00' >"$corpus/unknown-option"
+      printf '\xc0' >"$corpus/dialogue-fails" ;;
+    file_writes_fuzz)
+      # Routine, faults (limit, full disk, short writes), their sizes, the old
+      # file's length and bytes, then the new text.
+      f=$fixtures/bookmarks/netscape4-1999-aliasid-dd.html
+      { printf '\x00\x01\x0b\xb8\x00\x05old!!'; cat "$f"; } >"$corpus/new-file-limit"
+      { printf '\x01\x02\x07\xd0\x00\x03old'; cat "$f"; } >"$corpus/batch-disk-full"
+      { printf '\x02\x05\x13\x88\x00\x07\x00\x00'; cat "$f"; } >"$corpus/dialogue-short-writes"
+      printf '\x03\x01\x0f\xa0\x00\x00screen' >"$corpus/save-screen-limit"
+      printf '\x04\x00\x00\x00\x00\x00x' >"$corpus/command"
+      printf '\x40\x00\x00\x00\x00\x00x' >"$corpus/command-moves-image" ;;
+    number_format_fuzz)
+      # Routine, then the value (raw bits, or a whole number over a power of
+      # ten) and the sizes (raw bits, the edges, halves, small counts).
+      printf '\x00\x01\xfa\xb8\x00\x10\x03\x0a\x03\x04' >"$corpus/fixed"
+      printf '\x01\x00\x44\x15\xaf\x1d\x78\xb5\x8c\x40\x03\x1b\x03\x04' >"$corpus/fixed-1e20"
+      printf '\x02\x01\x7f\xe7\x00\x0e\x03\x03' >"$corpus/decimals"
+      printf '\x03\x00\x34\x21\x0f\xb0' >"$corpus/expand-1.5e-7"
+      printf '\x04\x01\x80\x19\x00\x0d\x01' >"$corpus/binary-2.5"
+      printf '\x00\x01\x80\x0c\x00\x0c\x00\x7f\xc0\x00\x00\x03\x04' >"$corpus/width-nan"
+      printf '\x00\x01\x80\x0c\x00\x0c\x01\x08\x01\x03\x04' >"$corpus/width-32767.5" ;;
+    text_routines_fuzz)
+      # Routine, then its texts and numbers.
+      printf '\x00\x04abcb\x01\x01b\x02xy' >"$corpus/replace"
+      printf '\x01\x08\x01\x0a\x0a\x0c\x02\x0b\x05\x0a\x02' >"$corpus/numbers"
+      printf '\x02\x10  in.htm  out\r x\x02\x01a\x00' >"$corpus/command-line"
+      printf '\x03\x00\x80\x00\x02\x00\x0a\x03' >"$corpus/words-overflow"
+      printf '\x04\x02\x39\x02\x0b\x02\x07\xd0' >"$corpus/day-1997-10-17"
+      printf '\x04\x02\x39\x02\x0b\x00\x7f\x7f\xff\xff' >"$corpus/day-largest-year" ;;
   esac
 }
 

@@ -94,6 +94,11 @@ TEST_F(LineDrawingTest, ClippedLinesWithFarEndsDrawTheirVisiblePart) {
       {-2921505, -9860075, 2814139, 9497812, plain_lines({{0, 49.4533, 88.7542, 349}})},
       {10214532, -11131454, -2750423, 2998292, plain_lines({{383.4255, 349, 639, 70.4643}})},
       {1e30f, 5e29f, 0, 50, plain_lines({{0, 50, 598, 349}})},
+      // The cut beside a near end outside the clip, once worked from the far
+      // end, missed by a pixel; a short part of a very long segment was lost.
+      {-10.3f, 50, 5.6234131e16f, 1.687024e16f, plain_lines({{0, 53.09, 639, 244.79}})},
+      {4.53347182e24f, -1.93428131e25f, -503316352, 2147483648.0f,
+       plain_lines({{46.2031, 349, 128, 0}})},
   };
   for (const Case& c : cases) {
     screen.set_mode(350);

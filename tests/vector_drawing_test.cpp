@@ -137,6 +137,14 @@ TEST_F(VectorDrawingTest, DegenerateGeometryNeverDividesByZero) {
   EXPECT_EQ(drawn(), (std::set<Point>{{100, 300}, {101, 299}, {101, 298}, {102, 297}}));
 }
 
+// A drawing wider than a float holds has scale 0, and at that scale a point
+// past a float stands at no number: it sets no pixel, where 0 once stood for it.
+TEST_F(VectorDrawingTest, APointThatComesOutAsNoNumberSetsNoPixel) {
+  draw("-3e38,0,3e38,100,1\n1,1,0,0,0\n1e39,50\n", {0, 100, 10, 110, 1});
+  EXPECT_TRUE(drawn().empty());
+  EXPECT_EQ(screen.pixel(0, 340), 1);
+}
+
 TEST_F(VectorDrawingTest, AFileThatEndsEarlyOrIsMissingIsAFatalError) {
   testing::write_file("SHORT.DAT", "0,0,100,100,2\n1,2,0,0,0\n5,5\n");
   EXPECT_EQ(testing::fatal_error_of([] { ShowVectorDrawing("SHORT.DAT", 9); }).code(),

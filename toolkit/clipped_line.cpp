@@ -59,21 +59,40 @@ void CutAndDraw(Number x1, Number y1, Number x2, Number y2, const Edges<Number>&
   platform::machine().graphics().line(x1, y1, x2, y2);
 }
 
-// The same cut points in double precision, each end moved from the other
-// one, so that a far end costs no precision when the other lies near.
+// Whether (x1, y1) lies no farther from the origin than (x2, y2), where
+// double precision is finer.
+bool FirstNearer(double x1, double y1, double x2, double y2) {
+  return std::max(std::abs(x1), std::abs(y1)) <= std::max(std::abs(x2), std::abs(y2));
+}
+
+// The same cut points in double precision, both worked from the end nearer
+// the origin: a far end then costs no precision, whether the near one lies
+// inside the clip or outside it. Worked from the far end, the cut beside a
+// near end outside could miss by pixels, or not move off that end at all.
 void CutFarAndDraw(double x1, double y1, double x2, double y2, const Edges<double>& edges) {
   if (x1 > x2) {
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
+  const bool first_nearer = FirstNearer(x1, y1, x2, y2);
+  const platform::Corner near = first_nearer ? platform::Corner{x1, y1} : platform::Corner{x2, y2};
+  const platform::Corner far = first_nearer ? platform::Corner{x2, y2} : platform::Corner{x1, y1};
+  const double dx = far.x - near.x;
+  const double dy = far.y - near.y;
+  double low = 0;
+  double high = 1;
+  if (!platform::NarrowToRectangle(near.x, near.y, dx, dy, edges.xmin, edges.ymin, edges.xmax,
+                                   edges.ymax, low, high)) {
+    return;
+  }
   // An end inside stays exactly where it is.
-  const double forward = Leaving(x1, y1, x2, y2, edges).value_or(1);
-  const double backward = Leaving(x2, y2, x1, y1, edges).value_or(1);
-  const double from_x = backward < 1 ? x2 + backward * (x1 - x2) : x1;
-  const double from_y = backward < 1 ? y2 + backward * (y1 - y2) : y1;
-  const double to_x = forward < 1 ? x1 + forward * (x2 - x1) : x2;
-  const double to_y = forward < 1 ? y1 + forward * (y2 - y1) : y2;
-  platform::machine().graphics().line(from_x, from_y, to_x, to_y);
+  const platform::Corner near_cut =
+      low > 0 ? platform::Corner{near.x + low * dx, near.y + low * dy} : near;
+  const platform::Corner far_cut =
+      high < 1 ? platform::Corner{near.x + high * dx, near.y + high * dy} : far;
+  const platform::Corner from = first_nearer ? near_cut : far_cut;
+  const platform::Corner to = first_nearer ? far_cut : near_cut;
+  platform::machine().graphics().line(from.x, from.y, to.x, to.y);
 }
 
 // Up to here single precision keeps a cut point within a small fraction of
@@ -91,7 +110,11 @@ void ClippedLine(float x1, float y1, float x2, float y2) {
                             static_cast<double>(clip.y1), static_cast<double>(clip.y2)};
   // The old steps drew a stray point for some segments wholly outside and
   // divided by zero for others; for every segment that shows, they are kept.
-  if (clip.x1 > clip.x2 || !Leaving(x1, y1, x2, y2, edges)) return;
+  // Asked from the end nearer the origin, a short visible part of a long
+  // segment is not lost in the rounding of distances along it near 1.
+  const bool shows = FirstNearer(x1, y1, x2, y2) ? Leaving(x1, y1, x2, y2, edges).has_value()
+                                                 : Leaving(x2, y2, x1, y1, edges).has_value();
+  if (clip.x1 > clip.x2 || !shows) return;
   const bool single =
       std::max({std::abs(x1), std::abs(y1), std::abs(x2), std::abs(y2)}) <= kSingleReach;
   if (single) {

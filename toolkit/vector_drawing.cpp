@@ -1,5 +1,6 @@
 #include "toolkit/vector_drawing.h"
 
+#include <cmath>
 #include <utility>
 
 #include "platform/dos/files.h"
@@ -103,7 +104,10 @@ void ShowVectorDrawing(std::string_view name, float mode, DrawingViewport given)
         const float screen_x = (x - x0) * scale.sx + viewport.left;
         const float screen_y = h - ((y - y0) * scale.sy + viewport.bottom);
         if (j == 1) {
-          screen.set_pixel(round_to_whole(screen_x), round_to_whole(screen_y));
+          // A point that is no number has no pixel: 0 is no rounding of it.
+          if (std::isfinite(screen_x) && std::isfinite(screen_y)) {
+            screen.set_pixel(round_to_whole(screen_x), round_to_whole(screen_y));
+          }
         } else {
           screen.line(last_x, last_y, screen_x, screen_y);
         }

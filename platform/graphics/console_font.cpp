@@ -46,8 +46,9 @@ std::vector<std::uint8_t> read_gzip_or_plain(const std::filesystem::path& path) 
   std::uint8_t chunk[16384];
   int n = 0;
   while ((n = gzread(file, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  gzclose(file);
-  if (n < 0) bad_font(path.string());
+  // A stream cut short reads as if it ended there; only the close tells.
+  const int closed = gzclose(file);
+  if (n < 0 || closed != Z_OK) bad_font(path.string());
   return bytes;
 }
 
