@@ -14,9 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fatal_error.h"
-#include "toolkit/dbase_table.h"
-#include "toolkit/table.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/toolkit/dbase.h>
 
 namespace {
 

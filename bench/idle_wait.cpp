@@ -1,8 +1,8 @@
-// A field editor or the text-mode menu waiting for a key on the real
-// terminal, for bench/idle_wait.sh to watch from outside.
-//   idle_wait PID_FILE [text|integer|decimal|date|time|menu]
+// A field editor, the text-mode menu or the pick list waiting for a key on
+// the real terminal, for bench/idle_wait.sh to watch from outside.
+//   idle_wait PID_FILE [text|integer|decimal|date|time|menu|list]
 // Every field's cursor cell is row 7, column 22; the menu stands at column
-// 20, row 5.
+// 20, row 5, the list at column 50, row 10.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,13 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/fatal_error.h"
-#include "platform/machine.h"
 #include "platform/terminal/session.h"
-#include "toolkit/date_time_field.h"
-#include "toolkit/numeric_field.h"
-#include "toolkit/text_field.h"
-#include "toolkit/vertical_menu.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/machine.h>
+#include <kalvent/toolkit/fields.h>
+#include <kalvent/toolkit/file_choice.h>
+#include <kalvent/toolkit/menus.h>
 
 namespace {
 
@@ -33,6 +32,12 @@ void ChooseFruit() {
   const std::vector<std::string> items = {"", "Apples    ", "Pears     ", "Plums     "};
   float choice = 1;
   toolkit::ChooseFromMenu("Fruit", items, 3, 20, 5, 15, 1, 0, 7, choice);
+}
+
+void PickFruit() {
+  const std::vector<std::string> names = {"", "APPLES.HTM", "PEARS.HTM", "PLUMS.HTM"};
+  float chosen = 1;
+  toolkit::PickFromList(names, 3, 50, 10, 12, 5, chosen);
 }
 
 const std::map<std::string, std::function<void()>> kWaits = {
@@ -52,6 +57,7 @@ const std::map<std::string, std::function<void()>> kWaits = {
        toolkit::EditTimeField(22, 7, text, field_number);
      }},
     {"menu", ChooseFruit},
+    {"list", PickFruit},
 };
 
 }  // namespace

@@ -4,32 +4,11 @@
 # and a pkg-config file (kalvent-toolkit.pc).
 include(CMakePackageConfigHelpers)
 
-# The headers a caller of the toolkit meets: every routine family, the
-# machine and its services, the headless backends, the real terminal behind
-# TerminalMachine. Helpers of the routines and the terminal and SDL backends
-# stay private; tests/installed_headers.sh checks each compiles on its own.
-set(kalvent_public_headers
-  platform/colours.h platform/display.h platform/fatal_error.h platform/file_descriptor.h
-  platform/headless.h platform/keyboard.h platform/keys.h platform/machine.h
-  platform/speaker.h platform/system_info.h platform/terminal_machine.h
-  platform/text_screen.h platform/timer.h
-  platform/dos/files.h platform/dos/rollback_journal.h
-  platform/graphics/console_font.h platform/graphics/graphics_screen.h
-  platform/graphics/palette.h
-  platform/png/snapshot.h platform/png/text_snapshot.h
-  toolkit/boxes.h toolkit/calendar.h toolkit/date_time_field.h toolkit/dbase_table.h toolkit/table.h
-  toolkit/directory_listing.h toolkit/field_list.h toolkit/graphic_menu.h
-  toolkit/line_drawing.h toolkit/number_text.h toolkit/numeric_field.h toolkit/pick_list.h
-  toolkit/rounding.h toolkit/screen_image.h toolkit/screen_region.h toolkit/text_field.h
-  toolkit/text_splitting.h toolkit/text_utilities.h toolkit/vector_drawing.h
-  toolkit/vertical_menu.h)
-foreach(header ${kalvent_public_headers})
-  get_filename_component(folder ${header} DIRECTORY)
-  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kalvent/${folder}
-          COMPONENT development)
-endforeach()
-install(FILES include/kalvent/toolkit.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kalvent
-        COMPONENT development)
+# The headers a caller of the toolkit meets, all of include/kalvent/: one per
+# routine family, the machine and its services, the headless backends, the
+# real terminal behind TerminalMachine. Helpers of the routines and the
+# backends stay beside their sources.
+install(DIRECTORY include/kalvent DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 install(TARGETS kalvent_platform_shared kalvent_toolkit_shared EXPORT kalvent-targets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime

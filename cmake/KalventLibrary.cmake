@@ -21,12 +21,12 @@ function(kalvent_add_library name)
   set_target_properties(kalvent_${name} PROPERTIES EXPORT_NAME ${name}-static)
   foreach(target kalvent_${name} kalvent_${name}_shared)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME kalvent-${name})
-    # Build tree: the folders as they are; installed: include/kalvent holds
-    # platform/ and toolkit/, and include/ gives <kalvent/toolkit.h>.
+    # Callers see the public headers alone, as <kalvent/...>; the tree's
+    # root, for the private headers beside their sources, is the libraries'
+    # own (and the tests').
     target_include_directories(${target} PUBLIC
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kalvent>)
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
     target_compile_features(${target} PUBLIC cxx_std_20)
   endforeach()
   # Sanitizer and fuzzer link options for the shared library's own link.

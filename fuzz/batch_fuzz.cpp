@@ -17,12 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "../tests/strip_reference.h"
-#include "../tests/temp_dir.h"
 #include "fuzz_bytes.h"
-#include "platform/fatal_error.h"
 #include "remover/batch.h"
 #include "standard_streams.h"
+#include "strip_reference.h"
+#include "temp_dir.h"
+#include <kalvent/platform/fatal_error.h>
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/temp_dir.h"
 #include "fuzz_bytes.h"
-#include "platform/fatal_error.h"
-#include "platform/graphics/console_font.h"
+#include "temp_dir.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/graphics/console_font.h>
 
 namespace {
 

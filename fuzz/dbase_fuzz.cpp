@@ -16,13 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "../tests/temp_dir.h"
 #include "fuzz_bytes.h"
-#include "platform/dos/files.h"
-#include "platform/fatal_error.h"
-#include "platform/machine.h"
-#include "toolkit/dbase_table.h"
-#include "toolkit/table.h"
+#include "temp_dir.h"
+#include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/machine.h>
+#include <kalvent/toolkit/dbase.h>
 
 namespace {
 

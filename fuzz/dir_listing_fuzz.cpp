@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "../tests/temp_dir.h"
 #include "fuzz_bytes.h"
-#include "platform/dos/names.h"
-#include "platform/fatal_error.h"
-#include "platform/headless.h"
-#include "toolkit/directory_listing.h"
+#include "temp_dir.h"
+#include <kalvent/platform/dos/names.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/headless.h>
+#include <kalvent/toolkit/file_choice.h>
 
 namespace {
 

@@ -14,18 +14,14 @@
 #include <vector>
 
 #include "fuzz_bytes.h"
-#include "platform/fatal_error.h"
-#include "platform/graphics/graphics_screen.h"
-#include "platform/headless.h"
-#include "platform/text_screen.h"
 #include "screen_snapshot.h"
-#include "toolkit/date_time_field.h"
-#include "toolkit/field_list.h"
-#include "toolkit/graphic_menu.h"
-#include "toolkit/numeric_field.h"
-#include "toolkit/pick_list.h"
-#include "toolkit/text_field.h"
-#include "toolkit/vertical_menu.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/graphics/screen.h>
+#include <kalvent/platform/headless.h>
+#include <kalvent/platform/text_screen.h>
+#include <kalvent/toolkit/fields.h>
+#include <kalvent/toolkit/file_choice.h>
+#include <kalvent/toolkit/menus.h>
 
 namespace {
 

@@ -26,17 +26,17 @@
 #include <string_view>
 #include <vector>
 
-#include "../tests/strip_reference.h"
-#include "../tests/temp_dir.h"
 #include "fuzz_bytes.h"
-#include "platform/dos/files.h"
-#include "platform/fatal_error.h"
 #include "platform/file_size_signal.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/text_screen.h"
 #include "remover/strip_tags.h"
-#include "toolkit/screen_image.h"
+#include "strip_reference.h"
+#include "temp_dir.h"
+#include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/headless.h>
+#include <kalvent/platform/machine.h>
+#include <kalvent/platform/text_screen.h>
+#include <kalvent/toolkit/screen_images.h>
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include <kalvent/platform/headless.h>
+#include <kalvent/platform/keys.h>
 
 namespace kalvent::fuzzing {
 

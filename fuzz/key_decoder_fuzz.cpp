@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "fuzz_bytes.h"
-#include "platform/keys.h"
 #include "platform/terminal/key_decoder.h"
+#include <kalvent/platform/keys.h>
 
 namespace {
 

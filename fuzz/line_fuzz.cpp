@@ -24,11 +24,11 @@
 
 #include "fuzz_bytes.h"
 #include "line_model.h"
-#include "platform/graphics/graphics_screen.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
-#include "toolkit/line_drawing.h"
-#include "toolkit/rounding.h"
+#include <kalvent/platform/graphics/screen.h>
+#include <kalvent/platform/headless.h>
+#include <kalvent/platform/keys.h>
+#include <kalvent/toolkit/common.h>
+#include <kalvent/toolkit/drawing.h>
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "../tests/number_text_model.h"
 #include "fuzz_bytes.h"
-#include "platform/fatal_error.h"
-#include "toolkit/number_text.h"
+#include "number_text_model.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/toolkit/numbers.h>
 
 namespace {
 

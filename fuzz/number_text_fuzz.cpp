@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "../tests/number_text_model.h"
 #include "fuzz_bytes.h"
-#include "toolkit/number_text.h"
+#include "number_text_model.h"
+#include <kalvent/toolkit/numbers.h>
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <cstring>
 #include <vector>
 
-#include "../tests/temp_dir.h"
 #include "fuzz_bytes.h"
-#include "platform/fatal_error.h"
-#include "platform/text_screen.h"
 #include "screen_snapshot.h"
-#include "toolkit/rounding.h"
-#include "toolkit/screen_image.h"
+#include "temp_dir.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/text_screen.h>
+#include <kalvent/toolkit/common.h>
+#include <kalvent/toolkit/screen_images.h>
 
 namespace {
 

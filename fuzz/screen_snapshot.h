@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/text_screen.h"
+#include <kalvent/platform/text_screen.h>
 
 namespace kalvent::fuzzing {
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "../tests/strip_reference.h"
-#include "../tests/temp_dir.h"
-#include "platform/dos/files.h"
-#include "platform/headless.h"
 #include "remover/input_window.h"
 #include "remover/tag_pass.h"
+#include "strip_reference.h"
+#include "temp_dir.h"
+#include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/headless.h>
 
 namespace {
 

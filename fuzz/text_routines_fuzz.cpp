@@ -15,13 +15,11 @@
 #include <vector>
 
 #include "fuzz_bytes.h"
-#include "platform/fatal_error.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/system_info.h"
-#include "toolkit/calendar.h"
-#include "toolkit/text_splitting.h"
-#include "toolkit/text_utilities.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/headless.h>
+#include <kalvent/platform/machine.h>
+#include <kalvent/platform/system_info.h>
+#include <kalvent/toolkit/text.h>
 
 namespace {
 

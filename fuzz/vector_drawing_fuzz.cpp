@@ -19,14 +19,14 @@
 #include <string_view>
 #include <vector>
 
-#include "../tests/temp_dir.h"
 #include "fuzz_bytes.h"
 #include "line_model.h"
-#include "platform/fatal_error.h"
-#include "platform/graphics/graphics_screen.h"
-#include "platform/headless.h"
-#include "toolkit/rounding.h"
-#include "toolkit/vector_drawing.h"
+#include "temp_dir.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/graphics/screen.h>
+#include <kalvent/platform/headless.h>
+#include <kalvent/toolkit/common.h>
+#include <kalvent/toolkit/drawing.h>
 
 namespace {
 

@@ -1,12 +1,11 @@
-#include "platform/fatal_error.h"
-
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/file_descriptor.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/file_descriptor.h>
 
 namespace kalvent::platform {
 

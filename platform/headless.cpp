@@ -1,8 +1,7 @@
-#include "platform/headless.h"
-
 #include <memory>
 
-#include "platform/machine.h"
+#include <kalvent/platform/headless.h>
+#include <kalvent/platform/machine.h>
 
 namespace kalvent::platform {
 

@@ -1,8 +1,7 @@
-#include "platform/keyboard.h"
-
 #include <utility>
 
-#include "platform/keys.h"
+#include <kalvent/platform/keyboard.h>
+#include <kalvent/platform/keys.h>
 
 namespace kalvent::platform {
 

@@ -1,12 +1,11 @@
-#include "platform/machine.h"
-
 #include <chrono>
 #include <ctime>
 #include <optional>
 #include <utility>
 
-#include "platform/fatal_error.h"
-#include "platform/headless.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/headless.h>
+#include <kalvent/platform/machine.h>
 
 namespace kalvent::platform {
 

@@ -1,9 +1,8 @@
-#include "platform/system_info.h"
-
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/codepage/ascii_case.h"
+#include <kalvent/platform/codepage/ascii_case.h>
+#include <kalvent/platform/system_info.h>
 
 namespace kalvent::platform {
 

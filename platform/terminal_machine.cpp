@@ -1,8 +1,7 @@
-#include "platform/terminal_machine.h"
-
-#include "platform/machine.h"
-#include "platform/sdl/speaker.h"
+#include "platform/sdl/tone_player.h"
 #include "platform/terminal/session.h"
+#include <kalvent/platform/machine.h>
+#include <kalvent/platform/terminal_machine.h>
 
 namespace kalvent::platform {
 

@@ -1,8 +1,7 @@
-#include "platform/text_screen.h"
-
 #include <algorithm>
 
-#include "platform/colours.h"
+#include <kalvent/platform/colours.h>
+#include <kalvent/platform/text_screen.h>
 
 namespace kalvent::platform {
 

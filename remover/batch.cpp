@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fatal_error.h"
+#include "remover/in_place.h"
 #include "remover/strip_tags.h"
 #include "remover/version.h"
+#include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::remover {
 
@@ -23,7 +24,29 @@ constexpr const char* kUsage =
     "                                   (- is standard input or output)\n"
     "       kalvent --in-place FILE...  clean each FILE where it lies\n"
     "       kalvent --help | --version\n"
-    "  --quiet  before the files: no line of counts on standard error\n";
+    "  before the files:\n"
+    "  --quiet                no line of counts on standard error\n"
+    "  --keep NAME[,NAME...]  links keep the attributes so named\n"
+    "  --dates-only           links and headings lose only their dates\n";
+
+// What --help adds: what each way keeps, a line before and after.
+constexpr const char* kKeptExplained =
+    "\nWithout an option, a link keeps nothing after its address and a heading no\n"
+    "attribute at all:\n"
+    "  <A HREF=\"u\" ADD_DATE=\"1\" ICON=\"data:..\" TAGS=\"a,b\" SHORTCUTURL=\"k\">\n"
+    "  <A HREF=\"u\">\n"
+    "--keep NAME[,NAME...]: a link keeps the attributes of those names (in any\n"
+    "letter case) after its address, as written, each with the blanks before it,\n"
+    "in their order; every other one goes, and a heading keeps none:\n"
+    "  --keep TAGS,SHORTCUTURL\n"
+    "  <A HREF=\"u\" ADD_DATE=\"1\" ICON=\"data:..\" TAGS=\"a,b\" SHORTCUTURL=\"k\">\n"
+    "  <A HREF=\"u\" TAGS=\"a,b\" SHORTCUTURL=\"k\">\n"
+    "--dates-only: links and headings lose ADD_DATE, LAST_VISIT and LAST_MODIFIED\n"
+    "and keep every other attribute as written:\n"
+    "  <H3 ADD_DATE=\"1\" LAST_MODIFIED=\"2\" PERSONAL_TOOLBAR_FOLDER=\"true\">\n"
+    "  <H3 PERSONAL_TOOLBAR_FOLDER=\"true\">\n"
+    "With either option a tag ends at its first > outside quotes; a tag whose\n"
+    "value never closes is copied as it stands. The two cannot be combined.\n";
 
 // "kalvent: cleaned 2 link tags and 1 heading tags", after "FILE: " when given.
 void write_counts(const std::string& file, const TagCounts& counts) {
@@ -54,15 +77,36 @@ int reporting_failures(Job&& job) {
 struct CommandLine {
   bool quiet = false;
   bool in_place = false;
+  std::optional<std::vector<std::string>> kept_names;  // --keep
+  bool dates_only = false;
   std::vector<std::string_view> files;
+
+  KeptAttributes kept() const {
+    if (kept_names) return KeepingNamed(*kept_names);
+    if (dates_only) return DroppingOnlyDates();
+    return {};
+  }
 };
 
-// What the command line asks for, or else the option it names that is none
-// of ours (empty when it is wrong in another way).
+// What the command line asks for, or else why not in words (empty when the
+// usage says it well enough).
 struct ParsedLine {
   std::optional<CommandLine> line;
-  std::string_view unknown_option;
+  std::string problem;
 };
+
+// "TAGS,SHORTCUTURL" as its names; nothing when one of them is empty.
+std::optional<std::vector<std::string>> names_of(std::string_view list) {
+  std::vector<std::string> names;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    if (name.empty()) return std::nullopt;
+    names.emplace_back(name);
+    if (comma == std::string_view::npos) return names;
+    list.remove_prefix(comma + 1);
+  }
+}
 
 // Options first ("--" ends them), then the files.
 ParsedLine parse(std::span<const char* const> arguments) {
@@ -78,16 +122,35 @@ ParsedLine parse(std::span<const char* const> arguments) {
       line.quiet = true;
     } else if (argument == "--in-place") {
       line.in_place = true;
+    } else if (argument == "--dates-only") {
+      line.dates_only = true;
+    } else if (argument == "--keep" || argument.starts_with("--keep=")) {
+      std::string_view list;
+      if (argument != "--keep") {
+        list = argument.substr(7);
+      } else if (++i < arguments.size()) {
+        list = arguments[i];
+      } else {
+        return {std::nullopt, "--keep needs the names of attributes"};
+      }
+      const auto names = names_of(list);
+      if (!names)
+        return {std::nullopt, "--keep needs the names of attributes, without an empty one"};
+      if (!line.kept_names) line.kept_names.emplace();
+      line.kept_names->insert(line.kept_names->end(), names->begin(), names->end());
     } else if (argument == "--help" || argument == "--version") {
       // Ours, but only on their own.
       return {};
     } else if (argument.starts_with("--")) {
-      return {std::nullopt, argument};
+      return {std::nullopt, "unknown option '" + std::string(argument) + "'"};
     } else {
       break;
     }
   }
   for (; i < arguments.size(); ++i) line.files.emplace_back(arguments[i]);
+  if (line.kept_names && line.dates_only) {
+    return {std::nullopt, "--keep and --dates-only cannot be used together"};
+  }
   const bool fits = line.in_place ? !line.files.empty() : line.files.size() == 2;
   if (!fits) return {};
   return {line, {}};
@@ -97,17 +160,15 @@ ParsedLine parse(std::span<const char* const> arguments) {
 // failure stops only its own file.
 int CleanInPlace(const CommandLine& line) {
   int status = platform::kExitNormal;
-  for (const std::string_view file : line.files) {
+  const KeptAttributes kept = line.kept();
+  CleanFilesInPlace(line.files, kept, [&](std::string_view file, const InPlaceOutcome& outcome) {
     const int file_status = reporting_failures([&] {
-      // Standard input cannot be written back.
-      if (file == platform::kStandardStream)
-        platform::fail(platform::ErrorCode::kBadFileName, file);
-      const TagCounts counts = StripTagAttributesForBatch(file, file);
+      const TagCounts counts = outcome();
       if (!line.quiet) write_counts(std::string(file), counts);
       return platform::kExitNormal;
     });
     if (file_status != platform::kExitNormal) status = file_status;
-  }
+  });
   return status;
 }
 
@@ -121,6 +182,7 @@ int RunProgram(std::span<const char* const> arguments, const std::function<int()
   if (count == 2 && std::string_view(arguments[1]) == "--help") {
     std::fputs("kalvent - removes the date attributes from a Netscape bookmark file\n\n", stdout);
     std::fputs(kUsage, stdout);
+    std::fputs(kKeptExplained, stdout);
     return platform::kExitNormal;
   }
   if (count == 2 && std::string_view(arguments[1]) == "--version") {
@@ -130,9 +192,8 @@ int RunProgram(std::span<const char* const> arguments, const std::function<int()
   if (count == 1) return reporting_failures(run_dialogue);
   const ParsedLine parsed = parse(arguments);
   if (!parsed.line) {
-    if (!parsed.unknown_option.empty()) {
-      std::fprintf(stderr, "%s: unknown option '%.*s'\n", platform::program_name().c_str(),
-                   static_cast<int>(parsed.unknown_option.size()), parsed.unknown_option.data());
+    if (!parsed.problem.empty()) {
+      std::fprintf(stderr, "%s: %s\n", platform::program_name().c_str(), parsed.problem.c_str());
     }
     std::fputs(kUsage, stderr);
     return platform::kExitFatal;
@@ -140,7 +201,7 @@ int RunProgram(std::span<const char* const> arguments, const std::function<int()
   const CommandLine& line = *parsed.line;
   if (line.in_place) return CleanInPlace(line);
   return reporting_failures([&] {
-    const TagCounts counts = StripTagAttributesForBatch(line.files[0], line.files[1]);
+    const TagCounts counts = StripTagAttributesForBatch(line.files[0], line.files[1], line.kept());
     if (!line.quiet) write_counts({}, counts);
     return platform::kExitNormal;
   });

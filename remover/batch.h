@@ -6,10 +6,11 @@
 
 namespace kalvent::remover {
 
-// kalvent                           the dialogue on the terminal
-// kalvent [--quiet] IN OUT           cleans IN into OUT without the dialogue
-//                                    ("-": standard input or output)
-// kalvent [--quiet] --in-place FILE... cleans each file where it lies
+// kalvent                             the dialogue on the terminal
+// kalvent [OPTIONS] IN OUT             cleans IN into OUT without the dialogue
+//                                      ("-": standard input or output)
+// kalvent [OPTIONS] --in-place FILE... cleans each file where it lies
+//   OPTIONS: --quiet, and --keep NAME[,NAME...] or --dates-only
 // kalvent --help | --version
 // `run_dialogue` puts the dialogue on a terminal; the program's entry gives
 // it, so that this library stays free of terminal and sound backends.

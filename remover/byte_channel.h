@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/files.h"
 #include "remover/byte_source.h"
+#include <kalvent/platform/dos/files.h>
 
 namespace kalvent::remover {
 

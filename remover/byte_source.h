@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "platform/dos/files.h"
+#include <kalvent/platform/dos/files.h>
 
 namespace kalvent::remover {
 

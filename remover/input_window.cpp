@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/fatal_error.h"
+#include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::remover {
 

@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/dos/files.h"
 #include "remover/byte_source.h"
 #include "remover/spill_file.h"
+#include <kalvent/platform/dos/files.h>
 
 namespace kalvent::remover {
 

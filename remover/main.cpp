@@ -1,9 +1,9 @@
 // The program's entry: the real terminal and speaker for the dialogue.
 #include <span>
 
-#include "platform/terminal_machine.h"
 #include "remover/batch.h"
 #include "remover/program_flow.h"
+#include <kalvent/platform/terminal_machine.h>
 
 int main(int argc, char** argv) {
   using namespace kalvent;

@@ -4,19 +4,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/codepage/ascii_case.h"
-#include "platform/colours.h"
-#include "platform/dos/files.h"
-#include "platform/dos/work_file.h"
-#include "platform/fatal_error.h"
-#include "platform/machine.h"
 #include "remover/strip_tags.h"
-#include "toolkit/box_characters.h"
-#include "toolkit/directory_listing.h"
-#include "toolkit/pick_list.h"
-#include "toolkit/rounding.h"
-#include "toolkit/screen_region.h"
-#include "toolkit/text_field.h"
+#include <kalvent/platform/codepage/ascii_case.h>
+#include <kalvent/platform/colours.h>
+#include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/dos/work_file.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/machine.h>
+#include <kalvent/toolkit/boxes.h>
+#include <kalvent/toolkit/common.h>
+#include <kalvent/toolkit/file_choice.h>
 
 namespace kalvent::remover {
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string>
 
-#include "platform/machine.h"
+#include <kalvent/platform/machine.h>
 
 namespace kalvent::remover {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/fatal_error.h"
+#include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::remover {
 

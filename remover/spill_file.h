@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/file_descriptor.h"
+#include <kalvent/platform/file_descriptor.h>
 
 namespace kalvent::remover {
 

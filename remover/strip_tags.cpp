@@ -2,22 +2,25 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <system_error>
 #include <thread>
 
-#include "platform/codepage/ascii_case.h"
-#include "platform/dos/names.h"
-#include "platform/dos/work_file.h"
-#include "platform/fatal_error.h"
-#include "platform/machine.h"
 #include "remover/byte_channel.h"
 #include "remover/byte_source.h"
 #include "remover/input_window.h"
 #include "remover/tag_pass.h"
+#include <kalvent/platform/codepage/ascii_case.h>
+#include <kalvent/platform/dos/names.h>
+#include <kalvent/platform/dos/work_file.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/machine.h>
 
 namespace kalvent::remover {
 
@@ -51,6 +54,34 @@ TagCounts strip_through(platform::ByteFile& input, const platform::WorkFile& bet
 
 constexpr std::size_t kChannelSize = 1024 * 1024;
 
+// Bytes in memory, read like a file.
+class MemorySource final : public ByteSource {
+ public:
+  MemorySource(std::string_view bytes, std::string_view name) : bytes_(bytes), name_(name) {}
+  std::size_t read_at(std::int64_t offset, std::span<char> buffer) override {
+    const std::string_view rest = bytes_.substr(static_cast<std::size_t>(offset));
+    return rest.copy(buffer.data(), buffer.size());
+  }
+  std::optional<std::int64_t> length() const override {
+    return static_cast<std::int64_t>(bytes_.size());
+  }
+  const std::string& name() const override { return name_; }
+
+ private:
+  std::string_view bytes_;
+  std::string name_;
+};
+
+class StringSink final : public platform::ByteSink {
+ public:
+  using ByteSink::write;
+  void write(std::span<const char> bytes) override { bytes_.append(bytes.data(), bytes.size()); }
+  std::string bytes_;
+};
+
+// One window holds all of the bytes (and a pass needs at least 16).
+std::size_t window_for(std::string_view bytes) { return std::max<std::size_t>(bytes.size(), 16); }
+
 struct CancelOnExit {
   explicit CancelOnExit(ByteChannel& channel) : channel_(channel) {}
   ~CancelOnExit() { channel_.cancel(); }
@@ -74,7 +105,33 @@ TagCounts StripTagAttributes(std::string_view input_name, std::string_view outpu
   return counts;
 }
 
-TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_view output_name) {
+KeptAttributes KeepingNamed(const std::vector<std::string>& names) {
+  return {AttributeFilter::Keeping(names), AttributeFilter::Keeping({})};
+}
+
+KeptAttributes DroppingOnlyDates() {
+  return {AttributeFilter::DroppingDates(), AttributeFilter::DroppingDates()};
+}
+
+TagCounts StripTagAttributesInMemory(std::string_view bytes, std::string_view name,
+                                     platform::ByteSink& output, const KeptAttributes& kept) {
+  TagCounts counts;
+  StringSink linked;
+  linked.bytes_.reserve(bytes.size());
+  {
+    MemorySource source(bytes, name);
+    InputWindow window(source, window_for(bytes));
+    counts.link_tags = CleanTags(window, linked, PassKind::kLink, Progress::kNotShown, kept.link);
+  }
+  MemorySource source(linked.bytes_, name);
+  InputWindow window(source, window_for(linked.bytes_));
+  counts.heading_tags =
+      CleanTags(window, output, PassKind::kHeading, Progress::kNotShown, kept.heading);
+  return counts;
+}
+
+TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_view output_name,
+                                     const KeptAttributes& kept) {
   const bool to_standard_output = output_name == platform::kStandardStream;
   const bool from_standard_input = input_name == platform::kStandardStream;
   if (!from_standard_input) refuse_temporary_file(input_name);
@@ -114,7 +171,7 @@ TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_vi
       try {
         InputWindow window(*input);
         ChannelSink sink(channel);
-        counts.link_tags = CleanTags(window, sink, PassKind::kLink, Progress::kNotShown);
+        counts.link_tags = CleanTags(window, sink, PassKind::kLink, Progress::kNotShown, kept.link);
         sink.flush();
       } catch (const ByteChannel::Cancelled&) {
         // The heading pass failed; its failure is the one reported.
@@ -128,7 +185,8 @@ TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_vi
     const CancelOnExit cancel(channel);
     ChannelSource link_output(channel, std::string(input_name));
     InputWindow window(link_output);
-    counts.heading_tags = CleanTags(window, output, PassKind::kHeading, Progress::kNotShown);
+    counts.heading_tags =
+        CleanTags(window, output, PassKind::kHeading, Progress::kNotShown, kept.heading);
   }
   if (link_failure) std::rethrow_exception(link_failure);
   if (standard_output) standard_output->flush();

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/dos/files.h"
+#include "remover/attribute_filter.h"
+#include <kalvent/platform/dos/files.h>
 
 namespace kalvent::remover {
 
@@ -27,11 +31,30 @@ struct TagCounts {
 // colour. The output is replaced whole only when all of it is written.
 TagCounts StripTagAttributes(std::string_view input_name, std::string_view output_name);
 
+// What batch mode keeps of each pass's attributes; nothing given, every
+// attribute goes by the old rule.
+struct KeptAttributes {
+  std::optional<AttributeFilter> link;
+  std::optional<AttributeFilter> heading;
+};
+
+// --keep: the named attributes of links; headings keep none.
+KeptAttributes KeepingNamed(const std::vector<std::string>& names);
+// --dates-only: every attribute but the dates, of links and headings.
+KeptAttributes DroppingOnlyDates();
+
 // The same for scripts, with no file of a fixed name, so that any number of
-// runs can share a folder: the link pass's result waits in an unnamed file,
-// and an input that can be read only once (a pipe, a FIFO) is first read to
-// its end into another.
-TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_view output_name);
+// runs can share a folder. Both passes run at once, the heading pass reading
+// the link pass's output as it comes; an input that can be read only once
+// (a pipe, a FIFO) is read as a stream.
+TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_view output_name,
+                                     const KeptAttributes& kept = {});
+
+// Both passes over bytes held in memory, one after the other on this
+// thread, into the output; failures name `name`. For a file that fits one
+// window this spares the second thread and the channel between them.
+TagCounts StripTagAttributesInMemory(std::string_view bytes, std::string_view name,
+                                     platform::ByteSink& output, const KeptAttributes& kept = {});
 
 // One pass over open files; returns the number of tags it cleaned.
 std::int64_t RunTagPass(platform::ByteFile& input, platform::ByteSink& output, PassKind kind);

@@ -8,6 +8,10 @@
 // tag is cleaned when its first '>' after offset 2 comes before any '<':
 // the bytes from offset 3 up to that '>' are dropped. Any other occurrence
 // is copied as it stands, and the search goes on from its next byte.
+// With a filter of kept attributes, a link's address ends at its first '"'
+// after offset 8 and the tag at its first '>' outside quotes (see
+// attribute_scan.h); the bytes between are dropped but for the kept
+// attributes, each with the blanks before it.
 #include "remover/tag_pass.h"
 
 #include <algorithm>
@@ -15,12 +19,14 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/codepage/ascii_case.h"
-#include "platform/dos/files.h"
+#include "remover/attribute_scan.h"
 #include "remover/input_window.h"
 #include "remover/progress_lines.h"
 #include "remover/strip_tags.h"
+#include <kalvent/platform/codepage/ascii_case.h>
+#include <kalvent/platform/dos/files.h>
 
 namespace kalvent::remover {
 
@@ -31,6 +37,9 @@ constexpr std::string_view kHeadingPattern = "<H3";
 constexpr std::string_view kLinkLabel = "Href Tag On Position :";
 constexpr std::string_view kHeadingLabel = "H3 Tag On Position :";
 constexpr std::int64_t kMostUnwritten = 64 * 1024;
+// Kept stretches of one tag remembered until its end is found; a tag with
+// more is read a second time to write them.
+constexpr std::size_t kMostKeptStretches = 1024;
 
 struct Found {
   std::int64_t offset = -1;  // -1: the file ended first
@@ -39,12 +48,14 @@ struct Found {
 
 class Pass {
  public:
-  Pass(InputWindow& input, platform::ByteSink& output, PassKind kind, Progress progress)
+  Pass(InputWindow& input, platform::ByteSink& output, PassKind kind, Progress progress,
+       const std::optional<AttributeFilter>& kept)
       : input_(input),
         output_(output),
         kind_(kind),
         shown_(progress == Progress::kShown),
-        pattern_(kind == PassKind::kLink ? kLinkPattern : kHeadingPattern) {}
+        pattern_(kind == PassKind::kLink ? kLinkPattern : kHeadingPattern),
+        kept_(kept) {}
 
   std::int64_t run() {
     std::int64_t cleaned = 0;
@@ -64,6 +75,7 @@ class Pass {
     const std::int64_t position = tag + 1;
     if (kind_ == PassKind::kHeading) {
       if (shown_) ShowPosition(kHeadingProgressRow, kHeadingLabel, position);
+      if (kept_) return keep_attributes(tag, tag + 3);
       const Found close = find_either(tag + 3, '>', '<');
       if (close.byte != '>') return std::nullopt;
       return drop(tag + 3, close.offset);
@@ -78,6 +90,7 @@ class Pass {
       ShowKeptText(view(tag, static_cast<std::size_t>(std::min<std::int64_t>(
                                  kept_end - tag, static_cast<std::int64_t>(kTagDisplayWidth)))));
     }
+    if (kept_) return keep_attributes(tag, kept_end);
     const Found close = find_either(kept_end, '>', '<');
     if (close.byte != '>') return std::nullopt;
     return drop(kept_end, close.offset);
@@ -87,9 +100,60 @@ class Pass {
   std::int64_t link_kept_end(std::int64_t tag) {
     const auto head = input_.at(tag, 9);
     if (head.size() < 9 || head[7] != '=' || head[8] != '"') return -1;
+    if (kept_) {
+      const std::optional<std::int64_t> quote = FindByte(input_, tag + 9, '"');
+      return quote ? *quote + 1 : -1;
+    }
     const Found quote = find_either(tag + 9, '"', '>');
     if (quote.byte != '"') return -1;
     return quote.offset + 1;
+  }
+
+  // The attributes from `from` to the tag's '>' go but for those kept.
+  std::optional<std::int64_t> keep_attributes(std::int64_t tag, std::int64_t from) {
+    // The bytes up to `from` are written whatever the scan finds. Written
+    // first, and the window asked to hold a common tag whole from there, the
+    // kept stretches need not be read from the file a second time. A tag
+    // without an end is searched again from its next byte: only the bytes
+    // before that are released, and the lookahead stays within the window's
+    // room so a stream's window does not grow for it.
+    write_to(from);
+    input_.release(tag + 1);
+    const std::size_t lookahead = input_.capacity() / 8;
+    if (from - tag <= static_cast<std::int64_t>(lookahead)) input_.at(from, lookahead);
+    stretches_.clear();
+    bool too_many = false;
+    const std::optional<std::int64_t> close =
+        ScanAttributes(input_, from, *kept_, [&](AttributePiece piece) {
+          if (!stretches_.empty() && stretches_.back().end == piece.begin) {
+            stretches_.back().end = piece.end;
+          } else if (stretches_.size() < kMostKeptStretches) {
+            stretches_.push_back(piece);
+          } else {
+            too_many = true;
+          }
+        });
+    if (!close) return std::nullopt;
+    if (too_many) {
+      ScanAttributes(input_, from, *kept_,
+                     [&](AttributePiece piece) { write_range(piece.begin, piece.end); });
+    } else {
+      for (const AttributePiece& piece : stretches_) write_range(piece.begin, piece.end);
+    }
+    copied_ = *close;
+    return *close + 1;
+  }
+
+  // Bytes at and after copied_, which the window still holds.
+  void write_range(std::int64_t begin, std::int64_t end) {
+    while (begin < end) {
+      const auto bytes = input_.at(begin);
+      if (bytes.empty()) return;
+      const auto count = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()), end - begin));
+      output_.write(bytes.first(count));
+      begin += static_cast<std::int64_t>(count);
+    }
   }
 
   // Writes everything up to `from`, skips to `to` (the tag's '>').
@@ -153,6 +217,11 @@ class Pass {
   }
 
   void copy_to(std::int64_t end) {
+    write_to(end);
+    input_.release(copied_);
+  }
+
+  void write_to(std::int64_t end) {
     while (copied_ < end) {
       const auto bytes = input_.at(copied_);
       if (bytes.empty()) return;
@@ -161,7 +230,6 @@ class Pass {
       output_.write(bytes.first(count));
       copied_ += static_cast<std::int64_t>(count);
     }
-    input_.release(copied_);
   }
 
   void copy_to_end() { copy_to(std::numeric_limits<std::int64_t>::max()); }
@@ -171,14 +239,16 @@ class Pass {
   PassKind kind_;
   bool shown_;
   std::string_view pattern_;
+  const std::optional<AttributeFilter>& kept_;
+  std::vector<AttributePiece> stretches_;
   std::int64_t copied_ = 0;  // everything before this offset is written
 };
 
 }  // namespace
 
 std::int64_t CleanTags(InputWindow& input, platform::ByteSink& output, PassKind kind,
-                       Progress progress) {
-  return Pass(input, output, kind, progress).run();
+                       Progress progress, const std::optional<AttributeFilter>& kept) {
+  return Pass(input, output, kind, progress, kept).run();
 }
 
 std::int64_t RunTagPass(platform::ByteFile& input, platform::ByteSink& output, PassKind kind) {

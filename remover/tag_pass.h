@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
-#include "platform/dos/files.h"
+#include "remover/attribute_filter.h"
 #include "remover/input_window.h"
 #include "remover/strip_tags.h"
+#include <kalvent/platform/dos/files.h>
 
 namespace kalvent::remover {
 
@@ -15,7 +17,10 @@ namespace kalvent::remover {
 enum class Progress { kShown, kNotShown };
 
 // Returns the number of tags cleaned. The window must hold at least 16 bytes.
+// Without `kept` every attribute goes by the old rule; with it a tag ends at
+// its first '>' outside quotes and keeps the attributes the filter keeps.
 std::int64_t CleanTags(InputWindow& input, platform::ByteSink& output, PassKind kind,
-                       Progress progress = Progress::kShown);
+                       Progress progress = Progress::kShown,
+                       const std::optional<AttributeFilter>& kept = std::nullopt);
 
 }  // namespace kalvent::remover

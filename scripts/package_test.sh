@@ -45,12 +45,12 @@ while read -r archive; do
   fi
 done < <(grep '\.a$' <<<"$files")
 kalvent-tour --picture tour.png --keys '{Esc}' && test -s tour.png
-cmake -S "$top/tests/outside" -B outside >/dev/null
+cmake -S "$top/tests/end_to_end/outside" -B outside >/dev/null
 cmake --build outside >/dev/null
 outside/outside_shared | tail -1
 outside/outside_static | tail -1
 # shellcheck disable=SC2046
-g++ -std=c++20 -o outside_pkg_config "$top/tests/outside/outside_program.cpp" \
+g++ -std=c++20 -o outside_pkg_config "$top/tests/end_to_end/outside/outside_program.cpp" \
   $(pkg-config --cflags --libs kalvent-toolkit)
 ./outside_pkg_config | tail -1
 

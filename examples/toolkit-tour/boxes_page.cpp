@@ -1,9 +1,8 @@
 // Boxes and texts: frames, a titled box, field slots, centred and
 // fixed-width texts, each in its own colour.
-#include <kalvent/toolkit.h>
-
 #include "pages.h"
 #include "tour_screen.h"
+#include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
 

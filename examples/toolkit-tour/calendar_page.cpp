@@ -1,12 +1,11 @@
 // The calendar of a typed month: the weekday of its first day and its
 // length from DayOfWeek, laid out Monday first.
-#include <kalvent/toolkit.h>
-
 #include <array>
 #include <string>
 
 #include "pages.h"
 #include "tour_screen.h"
+#include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
 

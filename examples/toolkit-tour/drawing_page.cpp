@@ -3,7 +3,6 @@
 // The tour's screen stays up meanwhile, and the status line tells how
 // kalvent-draw ended: in its own words when it failed.
 #include <fcntl.h>
-#include <kalvent/toolkit.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +16,7 @@
 
 #include "pages.h"
 #include "tour_screen.h"
+#include <kalvent/toolkit.h>
 
 extern char** environ;
 

@@ -1,7 +1,5 @@
 // Field list forms: four columns of one kind each (names, amounts, dates,
 // times), filled one after the other, then what the program read from them.
-#include <kalvent/toolkit.h>
-
 #include <algorithm>
 #include <array>
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "pages.h"
 #include "tour_screen.h"
+#include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
 

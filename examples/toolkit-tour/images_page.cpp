@@ -1,8 +1,6 @@
 // Screen images: the whole screen memory saved to a file and loaded back,
 // a region copied and pasted, and a command run with the screen kept. The
 // image files go to the tour's scratch folder, where commands run too.
-#include <kalvent/toolkit.h>
-
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -11,6 +9,7 @@
 
 #include "pages.h"
 #include "tour_screen.h"
+#include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
 

@@ -4,13 +4,13 @@
 // End, PgUp, PgDn, Ins, Del, F1-F12; "{{}" is a brace).
 #pragma once
 
-#include <kalvent/toolkit.h>
-
 #include <chrono>
 #include <deque>
 #include <exception>
 #include <optional>
 #include <string_view>
+
+#include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
 

@@ -2,11 +2,11 @@
 // a form left with Esc from one finished (the form routines do not say).
 #pragma once
 
-#include <kalvent/toolkit.h>
-
 #include <chrono>
 #include <memory>
 #include <optional>
+
+#include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
 

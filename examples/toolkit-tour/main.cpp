@@ -3,8 +3,6 @@
 // they run out.
 //   kalvent-tour [TABLE.DBF]
 //   kalvent-tour --picture OUT.png --keys KEYS [TABLE.DBF]
-#include <kalvent/toolkit.h>
-
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -16,6 +14,7 @@
 
 #include "key_script.h"
 #include "tour.h"
+#include <kalvent/toolkit.h>
 
 namespace {
 

@@ -1,12 +1,11 @@
 // Number text: a typed value, width and decimals, and every shape the
 // number routines give the value.
-#include <kalvent/toolkit.h>
-
 #include <array>
 #include <string>
 
 #include "pages.h"
 #include "tour_screen.h"
+#include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
 

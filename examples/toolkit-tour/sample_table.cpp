@@ -1,11 +1,11 @@
 #include "sample_table.h"
 
-#include <kalvent/toolkit.h>
-
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
 

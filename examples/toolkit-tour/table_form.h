@@ -1,13 +1,12 @@
 // One record of a table in a form, one field a row beside its name.
 #pragma once
 
-#include <kalvent/toolkit.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "key_watch.h"
+#include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
 

@@ -3,8 +3,6 @@
 // appended, or removed once the user says yes, the header brought up to
 // date. Every change is written to the table at once, as the table routines
 // do; only a command the user gives changes it.
-#include <kalvent/toolkit.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -13,6 +11,7 @@
 #include "pages.h"
 #include "table_form.h"
 #include "tour_screen.h"
+#include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
 

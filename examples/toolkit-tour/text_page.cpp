@@ -1,13 +1,12 @@
 // Text routines: a typed line split into words and numbers, trimmed, cut at
 // its first blank, a text in it replaced, its first word given an extension.
-#include <kalvent/toolkit.h>
-
 #include <array>
 #include <string>
 #include <vector>
 
 #include "pages.h"
 #include "tour_screen.h"
+#include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
 

@@ -1,7 +1,5 @@
 #include "tour.h"
 
-#include <kalvent/toolkit.h>
-
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "sample_table.h"
 #include "scratch_folder.h"
 #include "tour_screen.h"
+#include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/dos/files.h"
-#include "platform/fatal_error.h"
 #include "platform/file_size_signal.h"
+#include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::platform {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/fatal_error.h"
+#include <kalvent/platform/fatal_error.h>
 
 extern char** environ;
 

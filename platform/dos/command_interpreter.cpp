@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage/ascii_case.h"
 #include "platform/dos/child_process.h"
 #include "platform/dos/command_syntax.h"
 #include "platform/dos/dir_listing.h"
-#include "platform/dos/names.h"
-#include "platform/dos/work_file.h"
-#include "platform/fatal_error.h"
-#include "platform/file_descriptor.h"
-#include "platform/machine.h"
+#include <kalvent/platform/codepage/ascii_case.h>
+#include <kalvent/platform/dos/names.h>
+#include <kalvent/platform/dos/work_file.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/file_descriptor.h>
+#include <kalvent/platform/machine.h>
 
 namespace kalvent::platform {
 

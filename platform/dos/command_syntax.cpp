@@ -1,8 +1,8 @@
 #include "platform/dos/command_syntax.h"
 
-#include "platform/codepage/ascii_case.h"
 #include "platform/codepage/char_classes.h"
-#include "platform/fatal_error.h"
+#include <kalvent/platform/codepage/ascii_case.h>
+#include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::platform {
 

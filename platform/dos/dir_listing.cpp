@@ -1,7 +1,5 @@
 #include "platform/dos/dir_listing.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <ctime>
 #include <system_error>
@@ -36,12 +34,6 @@ ListingRequest resolve_directory(std::string_view directory_part) {
   request.directory_exists =
       lookup.outcome == DosNameLookup::Outcome::kFound && is_host_directory(lookup.host_path);
   return request;
-}
-
-std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return FileIdentity{status.st_dev, status.st_ino};
 }
 
 std::string padded(std::string_view text, std::size_t width) {
@@ -125,17 +117,22 @@ std::vector<DirectoryEntry> matching_entries(const ListingRequest& request,
   std::vector<DirectoryEntry> matches;
   if (!request.directory_exists) return matches;
   const bool show_dot_entries = is_all_wildcards(request.mask);
-  for (DirectoryEntry& entry : list_dos_directory(request.directory)) {
-    const bool dot_entry = entry.host_name == "." || entry.host_name == "..";
-    if (dot_entry) {
-      if (show_dot_entries) matches.push_back(std::move(entry));
-      continue;
-    }
-    if (entry.host_name.starts_with('.')) continue;
+  // Decided on the names first, so that only what will be shown is looked
+  // up on the disk.
+  const auto wanted = [&](std::string_view host_name, std::string_view dos_name, HostKind kind) {
+    if (host_name == "." || host_name == "..") return show_dot_entries;
+    if (host_name.starts_with('.')) return false;
     // DOS held files and directories only; nothing else can be opened as one.
-    if (!entry.is_file && !entry.is_directory) continue;
-    if (!matches_dos_mask(entry.dos_name, request.mask)) continue;
-    if (output_file && identity_of(request.directory / entry.host_name) == output_file) continue;
+    if (kind == HostKind::kOther) return false;
+    return matches_dos_mask(dos_name, request.mask);
+  };
+  for (ListedEntry& listed : list_dos_directory_where(request.directory, wanted)) {
+    DirectoryEntry& entry = listed.entry;
+    const bool dot_entry = entry.host_name == "." || entry.host_name == "..";
+    if (!dot_entry) {
+      if (!entry.is_file && !entry.is_directory) continue;
+      if (output_file && listed.identity == output_file) continue;
+    }
     matches.push_back(std::move(entry));
   }
   return matches;

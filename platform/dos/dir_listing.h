@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/names.h"
+#include "platform/dos/name_lookup.h"
+#include <kalvent/platform/dos/names.h>
 
 namespace kalvent::platform {
 
@@ -27,13 +28,6 @@ struct ListingRequest {
 };
 
 ListingRequest listing_request(std::string_view argument);
-
-// A host file as the file system knows it, whatever its name.
-struct FileIdentity {
-  std::uintmax_t device = 0;
-  std::uintmax_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 // The entries of the request's directory that DIR shows: files and
 // directories whose 8.3 name or alias matches the mask; "." and ".." only

@@ -1,8 +1,8 @@
-#include "platform/dos/files.h"
-#include "platform/dos/work_file.h"
-#include "platform/fatal_error.h"
-#include "platform/file_descriptor.h"
 #include "platform/file_size_signal.h"
+#include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/dos/work_file.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/file_descriptor.h>
 
 namespace kalvent::platform {
 

@@ -1,5 +1,3 @@
-#include "platform/dos/files.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +10,12 @@
 #include <optional>
 
 #include "platform/dos/name_lookup.h"
-#include "platform/dos/names.h"
-#include "platform/dos/work_file.h"
-#include "platform/fatal_error.h"
-#include "platform/file_descriptor.h"
 #include "platform/file_size_signal.h"
+#include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/dos/names.h>
+#include <kalvent/platform/dos/work_file.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/file_descriptor.h>
 
 namespace kalvent::platform {
 

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
-#include "platform/dos/files.h"
-#include "platform/dos/names.h"
-#include "platform/fatal_error.h"
-#include "platform/file_descriptor.h"
+#include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/dos/names.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/file_descriptor.h>
 
 namespace kalvent::platform {
 

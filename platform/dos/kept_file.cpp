@@ -9,7 +9,7 @@
 
 #include "platform/dos/name_lookup.h"
 #include "platform/dos/staged_file.h"
-#include "platform/fatal_error.h"
+#include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::platform {
 

@@ -2,10 +2,15 @@
 // beside resolve_dos_name().
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <kalvent/platform/dos/names.h>
 
 namespace kalvent::platform {
 
@@ -40,5 +45,28 @@ DosNameLookup look_up_dos_name(std::string_view dos_name);
 // The DOS names of one directory's host names, given in host name order
 // ("." and ".." keep their names): 8.3 names in capitals, aliases for the rest.
 std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_host_names);
+
+// A host file as the file system knows it, whatever its name.
+struct FileIdentity {
+  std::uintmax_t device = 0;
+  std::uintmax_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// What a directory says an entry is, before anything is looked up.
+enum class HostKind { kFile, kDirectory, kLink, kOther, kUnknown };
+
+struct ListedEntry {
+  DirectoryEntry entry;
+  std::optional<FileIdentity> identity;  // of the file reached through links
+};
+
+// Given an entry's host name, DOS name and kind: whether to list it.
+using ListingFilter = std::function<bool(std::string_view, std::string_view, HostKind)>;
+
+// list_dos_directory() without the entries that `wanted` refuses, which are
+// never looked up on the disk; "." and ".." are offered as directories.
+std::vector<ListedEntry> list_dos_directory_where(const std::filesystem::path& directory,
+                                                  const ListingFilter& wanted);
 
 }  // namespace kalvent::platform

@@ -1,6 +1,5 @@
-#include "platform/dos/names.h"
-
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,12 +7,14 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
-#include "platform/codepage/ascii_case.h"
 #include "platform/codepage/cp437.h"
 #include "platform/dos/name_lookup.h"
-#include "platform/fatal_error.h"
+#include <kalvent/platform/codepage/ascii_case.h>
+#include <kalvent/platform/dos/names.h>
+#include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::platform {
 
@@ -76,28 +77,49 @@ bool entry_exists(const std::filesystem::path& path) {
 struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
+using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
+
+HostKind kind_of(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return HostKind::kFile;
+    case DT_DIR:
+      return HostKind::kDirectory;
+    case DT_LNK:
+      return HostKind::kLink;
+    case DT_UNKNOWN:
+      return HostKind::kUnknown;
+    default:
+      return HostKind::kOther;
+  }
+}
+
+// Hands every host name of an open directory but "." and ".." to `take`, in
+// the directory's own order, with the kind the directory gives it. Returns
+// the error that stopped the reading, or 0.
+template <typename Take>
+int for_each_host_name(DIR* directory, Take take) {
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) return errno;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    take(name, kind_of(entry->d_type));
+  }
+}
 
 // The host names of a directory without "." and "..", in the directory's
 // own order. The error is set when the directory cannot be read.
 std::vector<std::string> read_host_names(const std::filesystem::path& directory, int& error) {
   std::vector<std::string> names;
-  error = 0;
-  const std::unique_ptr<DIR, DirectoryCloser> handle(::opendir(directory.c_str()));
+  const DirectoryHandle handle(::opendir(directory.c_str()));
   if (!handle) {
     error = errno;
     return names;
   }
-  while (true) {
-    errno = 0;
-    const dirent* entry = ::readdir(handle.get());
-    if (entry == nullptr) {
-      error = errno;
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
-  }
+  error = for_each_host_name(
+      handle.get(), [&names](std::string_view name, HostKind) { names.emplace_back(name); });
   return names;
 }
 
@@ -151,6 +173,38 @@ class AliasMaker {
   std::map<std::string, int> numbers_;
 };
 
+constexpr char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The host names equal to `wanted` but for the case of its letters, found by
+// trying every such form: a new name then costs no reading of a large
+// directory. Nothing when that cannot answer for sure: too many forms, a NUL,
+// or a failure that does not say the name is absent.
+std::optional<std::vector<std::string>> case_forms_present(const std::filesystem::path& directory,
+                                                           std::string_view wanted) {
+  constexpr std::size_t kMostLetters = 8;
+  if (wanted.find('\0') != std::string_view::npos) return std::nullopt;
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (upper_ascii(wanted[i]) != lower_ascii(wanted[i])) letters.push_back(i);
+  }
+  if (letters.size() > kMostLetters) return std::nullopt;
+  std::vector<std::string> present;
+  std::string form(wanted);
+  for (std::size_t bits = 0; bits < std::size_t{1} << letters.size(); ++bits) {
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      const char c = wanted[letters[k]];
+      form[letters[k]] = (bits >> k & 1) != 0 ? upper_ascii(c) : lower_ascii(c);
+    }
+    struct stat status {};
+    if (::lstat((directory / form).c_str(), &status) == 0) {
+      present.push_back(form);
+    } else if (errno != ENOENT) {
+      return std::nullopt;
+    }
+  }
+  return present;
+}
+
 enum class PartMatch { kFound, kNone, kAmbiguous };
 
 struct PartResult {
@@ -171,23 +225,34 @@ PartResult match_part(const std::filesystem::path& directory, std::string_view p
     return {PartMatch::kFound, wanted};
   }
 
-  int error = 0;
-  std::vector<std::string> names =
-      read_host_names(directory.empty() ? std::filesystem::path(".") : directory, error);
-  std::size_t matches = 0;
-  const std::string* match = nullptr;
-  for (const std::string& name : names) {
-    if (equal_ignoring_case(name, wanted)) {
-      ++matches;
-      match = &name;
-    }
-  }
-  if (matches == 1) return {PartMatch::kFound, *match};
-
   // The DOS names of the directory matter only for an alias (which fits 8.3
   // and has a "~") and for a short name that several host names give in
-  // different cases; a new file's name spares the work.
-  if (fits_8_3(part) && (matches > 1 || part.find('~') != std::string_view::npos)) {
+  // different cases; a new file's name spares the work, and the names are
+  // kept only when they may be needed.
+  const std::filesystem::path searched = directory.empty() ? std::filesystem::path(".") : directory;
+  const bool may_be_alias = fits_8_3(part) && part.find('~') != std::string_view::npos;
+  std::vector<std::string> names;
+  std::size_t matches = 0;
+  std::string match;
+  const std::optional<std::vector<std::string>> present =
+      may_be_alias ? std::nullopt : case_forms_present(searched, wanted);
+  if (present) {
+    matches = present->size();
+    if (matches == 1) match = present->front();
+  } else if (const DirectoryHandle handle{::opendir(searched.c_str())}) {
+    for_each_host_name(handle.get(), [&](std::string_view name, HostKind) {
+      if (equal_ignoring_case(name, wanted)) {
+        ++matches;
+        match = name;
+      }
+      if (may_be_alias) names.emplace_back(name);
+    });
+  }
+  if (matches == 1) return {PartMatch::kFound, match};
+
+  if (fits_8_3(part) && (matches > 1 || may_be_alias)) {
+    int error = 0;
+    if (!may_be_alias) names = read_host_names(searched, error);
     std::sort(names.begin(), names.end());
     const std::string dos_name = upper_ascii(part);
     const std::vector<std::string> dos_names = dos_names_of(names);
@@ -211,21 +276,25 @@ std::filesystem::file_time_type file_time(const timespec& time) {
       std::chrono::file_clock::from_sys(system_time));
 }
 
-DirectoryEntry entry_for(const std::filesystem::path& path, std::string host_name,
-                         std::string dos_name) {
-  DirectoryEntry entry;
+// The entry as the file system knows it, looked up inside the open directory.
+ListedEntry entry_for(int directory, std::string host_name, std::string dos_name) {
+  ListedEntry listed;
+  DirectoryEntry& entry = listed.entry;
   entry.host_name = std::move(host_name);
   entry.dos_name = std::move(dos_name);
+  const char* name = entry.host_name.c_str();
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 && ::lstat(path.c_str(), &status) != 0) {
+  if (::fstatat(directory, name, &status, 0) == 0) {
+    listed.identity = {status.st_dev, status.st_ino};
+  } else if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
     entry.is_file = false;
-    return entry;
+    return listed;
   }
   entry.is_directory = S_ISDIR(status.st_mode);
   entry.is_file = S_ISREG(status.st_mode);
   entry.size = entry.is_directory ? 0 : static_cast<std::uintmax_t>(status.st_size);
   entry.modified = file_time(status.st_mtim);
-  return entry;
+  return listed;
 }
 
 }  // namespace
@@ -251,6 +320,7 @@ bool fits_8_3(std::string_view host_name) {
 std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_host_names) {
   std::vector<std::string> dos_names(sorted_host_names.size());
   std::unordered_set<std::string> used;
+  used.reserve(sorted_host_names.size());
   std::vector<std::size_t> visible_long_names;
   std::vector<std::size_t> hidden_long_names;
   for (std::size_t i = 0; i < sorted_host_names.size(); ++i) {
@@ -346,22 +416,42 @@ std::filesystem::path resolve_dos_name(std::string_view dos_name) {
   return std::move(lookup.host_path);
 }
 
-std::vector<DirectoryEntry> list_dos_directory(const std::filesystem::path& directory) {
-  int error = 0;
-  std::vector<std::string> names = read_host_names(directory, error);
+std::vector<ListedEntry> list_dos_directory_where(const std::filesystem::path& directory,
+                                                  const ListingFilter& wanted) {
+  const DirectoryHandle handle(::opendir(directory.c_str()));
+  std::vector<std::pair<std::string, HostKind>> host_entries;
+  const int error =
+      !handle ? errno : for_each_host_name(handle.get(), [&](std::string_view name, HostKind kind) {
+        host_entries.emplace_back(name, kind);
+      });
   if (error != 0)
     fail(error == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(error), directory.string());
-  std::sort(names.begin(), names.end());
-  const std::vector<std::string> dos_names = dos_names_of(names);
+  std::sort(host_entries.begin(), host_entries.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> names;
+  names.reserve(host_entries.size());
+  for (auto& host_entry : host_entries) names.push_back(std::move(host_entry.first));
+  std::vector<std::string> dos_names = dos_names_of(names);
 
-  std::vector<DirectoryEntry> entries;
-  entries.reserve(names.size() + 2);
-  entries.push_back(entry_for(directory, ".", "."));
-  entries.push_back(entry_for(directory / "..", "..", ".."));
+  // Only the entries asked for are looked up on the disk: their sizes and
+  // dates are the only reason to.
+  const int fd = ::dirfd(handle.get());
+  std::vector<ListedEntry> entries;
+  if (wanted(".", ".", HostKind::kDirectory)) entries.push_back(entry_for(fd, ".", "."));
+  if (wanted("..", "..", HostKind::kDirectory)) entries.push_back(entry_for(fd, "..", ".."));
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::filesystem::path path = directory / names[i];
-    entries.push_back(entry_for(path, std::move(names[i]), dos_names[i]));
+    if (!wanted(names[i], dos_names[i], host_entries[i].second)) continue;
+    entries.push_back(entry_for(fd, std::move(names[i]), std::move(dos_names[i])));
   }
+  return entries;
+}
+
+std::vector<DirectoryEntry> list_dos_directory(const std::filesystem::path& directory) {
+  std::vector<ListedEntry> listed = list_dos_directory_where(
+      directory, [](std::string_view, std::string_view, HostKind) { return true; });
+  std::vector<DirectoryEntry> entries;
+  entries.reserve(listed.size());
+  for (ListedEntry& entry : listed) entries.push_back(std::move(entry.entry));
   return entries;
 }
 

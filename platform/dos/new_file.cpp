@@ -1,7 +1,10 @@
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -10,11 +13,12 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
-#include "platform/dos/files.h"
-#include "platform/dos/names.h"
-#include "platform/fatal_error.h"
-#include "platform/file_descriptor.h"
+#include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/dos/names.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/file_descriptor.h>
 
 namespace kalvent::platform {
 
@@ -56,6 +60,25 @@ std::string random_name_part() {
   return part;
 }
 
+// File systems whose syncfs(2) writes every file's bytes and waits for
+// them, so that one call makes a whole group durable. Elsewhere (a network
+// or FUSE file system may answer it without a flush) each file is synced.
+bool syncs_whole_file_system(int fd) {
+  struct statfs status {};
+  if (::fstatfs(fd, &status) != 0) return false;
+  switch (static_cast<unsigned long>(status.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 NewFile::NewFile(std::string_view dos_name) : NewFile(dos_name, Staging::kUnnamed) {}
@@ -70,6 +93,20 @@ NewFile::NewFile(const HostPath& target, Staging staging)
     : name_(target.path), writer_(-1, target.path) {
   if (target.path.empty()) fail(ErrorCode::kBadFileName, target.path);
   open(target.path, staging);
+}
+
+NewFile::NewFile(std::string_view name, const CheckedTarget& target)
+    : name_(name),
+      target_path_(target.path),
+      writer_(-1, name),
+      mode_(target.mode & 07777),
+      replaces_existing_(true),
+      owner_(target.owner),
+      group_(target.group),
+      device_(target.device) {
+  const std::filesystem::path directory = std::filesystem::path(target_path_).parent_path();
+  directory_ = directory.empty() ? std::string(".") : directory.string();
+  open_staging(Staging::kUnnamed);
 }
 
 void NewFile::open(const std::string& host_path, Staging staging) {
@@ -88,6 +125,7 @@ void NewFile::open(const std::string& host_path, Staging staging) {
     replaces_existing_ = true;
     owner_ = status.st_uid;
     group_ = status.st_gid;
+    device_ = status.st_dev;
   } else if (errno == ENOENT) {
     // Written through, a link to nothing would make a file wherever it
     // points, outside the folder the user looks at.
@@ -99,6 +137,10 @@ void NewFile::open(const std::string& host_path, Staging staging) {
 
   const std::filesystem::path directory = target.parent_path();
   directory_ = directory.empty() ? std::string(".") : directory.string();
+  open_staging(staging);
+}
+
+void NewFile::open_staging(Staging staging) {
   // Readable too, so that its bytes can be copied out should it get no name.
   if (staging == Staging::kUnnamed) file_ = open_retrying(directory_, O_TMPFILE | O_RDWR, 0600);
   // Refused (old kernel, file system without it): the real failures, if
@@ -112,6 +154,7 @@ NewFile::~NewFile() {
 }
 
 void NewFile::open_hidden() {
+  synced_ = false;
   std::string pattern = directory_ + "/" + std::string(kStagingPrefix) + "XXXXXX";
   FileDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
   if (!file) fail(errno == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(errno), name_);
@@ -157,20 +200,33 @@ void NewFile::move_to_hidden() {
 }
 
 void NewFile::settle() {
+  take_over_target();
+  // The new bytes reach the disk before the rename does, so that a crash
+  // just after it cannot leave the old file's name on an empty file. A new
+  // target has nothing to lose.
+  if (needs_sync()) sync();
+}
+
+void NewFile::take_over_target() {
   if (replaces_existing_ && ::fchown(file_.get(), owner_, group_) != 0) {
     // Only a privileged user may give the file away; it stays the writer's.
   }
   if (::fchmod(file_.get(), static_cast<mode_t>(mode_)) != 0) fail_errno(errno, name_);
-  // The new bytes reach the disk before the rename does, so that a crash
-  // just after it cannot leave the old file's name on an empty file. A new
-  // target has nothing to lose.
-  if (replaces_existing_ && ::fsync(file_.get()) != 0) fail_errno(errno, name_);
+}
+
+void NewFile::sync() {
+  if (::fsync(file_.get()) != 0) fail_errno(errno, name_);
+  synced_ = true;
 }
 
 void NewFile::commit() {
   if (!file_) fail(ErrorCode::kBadFileName, name_);
   writer_.flush();
   settle();
+  place();
+}
+
+void NewFile::place() {
   if (staging_path_.empty()) {
     // Named only once it is on the disk, and renamed by the very next call:
     // a process killed during the sync leaves no whole copy under a hidden
@@ -187,6 +243,49 @@ void NewFile::commit() {
   if (!file_.close()) fail_errno(errno, name_);
   if (::rename(staging_path_.c_str(), target_path_.c_str()) != 0) fail_errno(errno, name_);
   staging_path_.clear();
+}
+
+std::vector<std::exception_ptr> NewFile::commit_together(std::span<NewFile* const> files) {
+  std::vector<std::exception_ptr> failures(files.size());
+  const auto each = [&](auto&& step) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (failures[i]) continue;
+      try {
+        step(*files[i]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  };
+  each([](NewFile& file) {
+    if (!file.file_) fail(ErrorCode::kBadFileName, file.name_);
+    file.writer_.flush();
+    file.take_over_target();
+  });
+
+  // One flush for each file system that holds two or more of them; a
+  // failed one may belong to any file there, so each is then synced itself.
+  std::vector<std::uint64_t> devices;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const NewFile& file = *files[i];
+    if (failures[i] || !file.needs_sync()) continue;
+    if (std::find(devices.begin(), devices.end(), file.device_) != devices.end()) continue;
+    devices.push_back(file.device_);
+    std::vector<NewFile*> sharing;
+    for (std::size_t j = i; j < files.size(); ++j) {
+      if (!failures[j] && files[j]->needs_sync() && files[j]->device_ == file.device_) {
+        sharing.push_back(files[j]);
+      }
+    }
+    if (sharing.size() < 2 || !syncs_whole_file_system(file.file_.get())) continue;
+    if (::syncfs(file.file_.get()) != 0) continue;
+    for (NewFile* synced : sharing) synced->synced_ = true;
+  }
+  each([](NewFile& file) {
+    if (file.needs_sync()) file.sync();
+  });
+  each([](NewFile& file) { file.place(); });
+  return failures;
 }
 
 }  // namespace kalvent::platform

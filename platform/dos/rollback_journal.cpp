@@ -1,5 +1,3 @@
-#include "platform/dos/rollback_journal.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +9,8 @@
 #include <cstring>
 #include <span>
 
-#include "platform/fatal_error.h"
+#include <kalvent/platform/dos/rollback_journal.h>
+#include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::platform {
 

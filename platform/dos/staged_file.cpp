@@ -9,8 +9,8 @@
 #include <random>
 #include <utility>
 
-#include "platform/fatal_error.h"
 #include "platform/file_size_signal.h"
+#include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::platform {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/file_descriptor.h"
+#include <kalvent/platform/file_descriptor.h>
 
 namespace kalvent::platform {
 

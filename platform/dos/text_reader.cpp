@@ -3,16 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "platform/codepage/char_classes.h"
-#include "platform/dos/files.h"
-#include "platform/dos/names.h"
-#include "platform/dos/work_file.h"
-#include "platform/fatal_error.h"
-#include "platform/file_descriptor.h"
+#include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/dos/names.h>
+#include <kalvent/platform/dos/work_file.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/file_descriptor.h>
 
 namespace kalvent::platform {
 
@@ -54,6 +56,36 @@ double number_from_text(std::string_view text) {
   double value = 0.0;
   std::from_chars(digits.data(), digits.data() + digits.size(), value);
   return negative ? -value : value;
+}
+
+bool ends_number(char c) { return c == ',' || is_blank(c) || is_line_end(c); }
+
+// Up to 15 digits with a fraction, up to a separator, as m / 10^k: both are
+// exact doubles, so the one rounding of the quotient gives the correctly
+// rounded value, the one from_chars gives. Null for any other text.
+static_assert(FLT_EVAL_METHOD == 0, "the quotient is rounded once, as a double");
+const char* short_decimal(const char* p, const char* end, double& value) {
+  constexpr int kMostDigits = 15;  // m below 2^53, whatever the digits
+  constexpr double kPowers[kMostDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t m = 0;
+  int digits = 0;
+  while (p < end && is_digit(*p) && digits < kMostDigits) {
+    m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    ++digits;
+  }
+  int fraction = 0;
+  if (p < end && *p == '.') {
+    ++p;
+    while (p < end && is_digit(*p) && digits < kMostDigits) {
+      m = m * 10 + static_cast<unsigned>(*p++ - '0');
+      ++digits;
+      ++fraction;
+    }
+  }
+  if (p == end || !ends_number(*p)) return nullptr;
+  value = static_cast<double>(m) / kPowers[fraction];
+  return p;
 }
 
 }  // namespace
@@ -132,12 +164,27 @@ std::string TextReader::read_line() {
 }
 
 void TextReader::skip_to_item() {
-  while (is_blank(peek()) || is_line_end(peek())) get();
-  if (peek() == kEnd) fail(ErrorCode::kInputPastEnd, name_);
+  for (;;) {
+    while (next_ < buffer_.size() && (is_blank(buffer_[next_]) || is_line_end(buffer_[next_]))) {
+      ++next_;
+    }
+    if (next_ < buffer_.size()) return;
+    if (peek() == kEnd) fail(ErrorCode::kInputPastEnd, name_);
+  }
 }
 
 // An item ends with blanks and then one comma or one line end, which go with it.
 void TextReader::skip_separator() {
+  while (next_ < buffer_.size() && is_blank(buffer_[next_])) ++next_;
+  if (next_ + 1 < buffer_.size()) {  // the separator and what follows it are both here
+    const char c = buffer_[next_];
+    if (c == ',' || c == '\n') {
+      ++next_;
+    } else if (c == '\r') {
+      next_ += buffer_[next_ + 1] == '\n' ? 2 : 1;
+    }
+    return;
+  }
   while (is_blank(peek())) get();
   const int c = peek();
   if (c == ',' || c == '\n') {
@@ -197,6 +244,31 @@ void TextReader::skip_item() {
 double TextReader::read_number() {
   // Past this, a number text is no longer any value a double can tell apart.
   constexpr std::size_t kLongestNumber = 1100;
+  // Most numbers are read where they lie: from_chars takes the whole item
+  // up to a comma or line end that is still in the buffer.
+  const char* const end = buffer_.data() + buffer_.size();
+  const char* start = buffer_.data() + next_;
+  while (start < end && (is_blank(*start) || is_line_end(*start))) ++start;
+  next_ = static_cast<std::size_t>(start - buffer_.data());
+  const char* const digits = start < end && (*start == '-' || *start == '+') ? start + 1 : start;
+  if (digits < end && is_digit(*digits)) {
+    double value = 0.0;
+    const char* stop = short_decimal(digits, end, value);
+    if (stop == nullptr) stop = std::from_chars(digits, end, value).ptr;
+    if (stop + 1 < end && ends_number(*stop) &&
+        static_cast<std::size_t>(stop - start) <= kLongestNumber) {
+      if (*stop == ',' || *stop == '\n') {
+        next_ += static_cast<std::size_t>(stop + 1 - start);
+      } else if (*stop == '\r') {
+        next_ += static_cast<std::size_t>(stop + (stop[1] == '\n' ? 2 : 1) - start);
+      } else {
+        next_ += static_cast<std::size_t>(stop - start);
+        skip_separator();
+      }
+      return *start == '-' ? -value : value;
+    }
+  }
+  // Any other item, and one that may go on past the buffer, as it comes.
   skip_to_item();
   std::string item;
   while (peek() != kEnd && peek() != ',' && !is_blank(peek()) && !is_line_end(peek())) {

@@ -1,5 +1,3 @@
-#include "platform/dos/work_file.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -12,8 +10,9 @@
 #include <utility>
 
 #include "platform/dos/name_lookup.h"
-#include "platform/dos/names.h"
-#include "platform/fatal_error.h"
+#include <kalvent/platform/dos/names.h>
+#include <kalvent/platform/dos/work_file.h>
+#include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::platform {
 

@@ -1,5 +1,3 @@
-#include "platform/graphics/console_font.h"
-
 #include <zlib.h>
 
 #include <cerrno>
@@ -7,7 +5,8 @@
 #include <string>
 
 #include "platform/codepage/cp437.h"
-#include "platform/fatal_error.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/graphics/console_font.h>
 
 namespace kalvent::platform {
 

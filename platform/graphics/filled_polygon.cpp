@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/graphics/graphics_screen.h"
 #include "platform/graphics/line_raster.h"
+#include <kalvent/platform/graphics/screen.h>
 
 namespace kalvent::platform {
 

@@ -3,7 +3,7 @@
 // whole screen fills without deep recursion.
 #include <vector>
 
-#include "platform/graphics/graphics_screen.h"
+#include <kalvent/platform/graphics/screen.h>
 
 namespace kalvent::platform {
 

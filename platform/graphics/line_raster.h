@@ -10,8 +10,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/graphics/graphics_screen.h"
 #include "platform/graphics/segment_clip.h"
+#include <kalvent/platform/graphics/screen.h>
 
 namespace kalvent::platform {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics/graphics_screen.h"
+#include <kalvent/platform/graphics/screen.h>
 
 namespace kalvent::platform {
 

@@ -1,14 +1,13 @@
-#include "platform/png/snapshot.h"
-
 #include <png.h>
 
 #include <cstring>
 #include <string>
 
-#include "platform/dos/files.h"
-#include "platform/fatal_error.h"
 #include "platform/file_size_signal.h"
 #include "platform/graphics/monitor.h"
+#include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/png/snapshot.h>
 
 namespace kalvent::platform {
 

@@ -1,7 +1,6 @@
-#include "platform/png/text_snapshot.h"
-
-#include "platform/colours.h"
-#include "platform/png/snapshot.h"
+#include <kalvent/platform/colours.h>
+#include <kalvent/platform/png/snapshot.h>
+#include <kalvent/platform/png/text_snapshot.h>
 
 namespace kalvent::platform {
 

@@ -10,15 +10,11 @@ SdlAudioLibrary load() {
   SdlAudioLibrary api;
   void* library = open_sdl_library();
   if (library == nullptr) return api;
-  const bool complete =
-      bind_sdl_function(library, "SDL_InitSubSystem", api.InitSubSystem) &&
-      bind_sdl_function(library, "SDL_QuitSubSystem", api.QuitSubSystem) &&
-      bind_sdl_function(library, "SDL_OpenAudioDevice", api.OpenAudioDevice) &&
-      bind_sdl_function(library, "SDL_CloseAudioDevice", api.CloseAudioDevice) &&
-      bind_sdl_function(library, "SDL_PauseAudioDevice", api.PauseAudioDevice) &&
-      bind_sdl_function(library, "SDL_QueueAudio", api.QueueAudio) &&
-      bind_sdl_function(library, "SDL_SetHint", api.SetHint) &&
-      bind_sdl_function(library, "SDL_LogSetOutputFunction", api.LogSetOutputFunction);
+  bool complete = true;
+#define KALVENT_SDL_BIND(name) \
+  complete = complete && bind_sdl_function(library, "SDL_" #name, api.name);
+  KALVENT_SDL_AUDIO_FUNCTIONS(KALVENT_SDL_BIND)
+#undef KALVENT_SDL_BIND
   if (!complete) api.InitSubSystem = nullptr;
   return api;
 }

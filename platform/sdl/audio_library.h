@@ -7,15 +7,21 @@
 
 namespace kalvent::platform {
 
+// The functions used, each named once: X(name) stands for SDL_name.
+#define KALVENT_SDL_AUDIO_FUNCTIONS(X) \
+  X(InitSubSystem)                     \
+  X(QuitSubSystem)                     \
+  X(OpenAudioDevice)                   \
+  X(CloseAudioDevice)                  \
+  X(PauseAudioDevice)                  \
+  X(QueueAudio)                        \
+  X(SetHint)                           \
+  X(LogSetOutputFunction)
+
 struct SdlAudioLibrary {
-  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
-  decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
-  decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
-  decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
-  decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
-  decltype(&SDL_QueueAudio) QueueAudio = nullptr;
-  decltype(&SDL_SetHint) SetHint = nullptr;
-  decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction = nullptr;
+#define KALVENT_SDL_POINTER(name) decltype(&SDL_##name) name = nullptr;
+  KALVENT_SDL_AUDIO_FUNCTIONS(KALVENT_SDL_POINTER)
+#undef KALVENT_SDL_POINTER
 };
 
 // The functions, or nullptr when SDL2 cannot be loaded. Loaded once; the

@@ -6,25 +6,31 @@
 
 namespace kalvent::platform {
 
+// The functions used, each named once: X(name) stands for SDL_name.
+#define KALVENT_SDL_VIDEO_FUNCTIONS(X) \
+  X(InitSubSystem)                     \
+  X(QuitSubSystem)                     \
+  X(GetCurrentVideoDriver)             \
+  X(GetError)                          \
+  X(GetDesktopDisplayMode)             \
+  X(CreateWindow)                      \
+  X(DestroyWindow)                     \
+  X(CreateRenderer)                    \
+  X(DestroyRenderer)                   \
+  X(CreateTexture)                     \
+  X(DestroyTexture)                    \
+  X(UpdateTexture)                     \
+  X(RenderCopy)                        \
+  X(RenderPresent)                     \
+  X(PollEvent)                         \
+  X(WaitEventTimeout)                  \
+  X(StartTextInput)                    \
+  X(SetHint)
+
 struct SdlVideoLibrary {
-  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
-  decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
-  decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver = nullptr;
-  decltype(&SDL_GetError) GetError = nullptr;
-  decltype(&SDL_GetDesktopDisplayMode) GetDesktopDisplayMode = nullptr;
-  decltype(&SDL_CreateWindow) CreateWindow = nullptr;
-  decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
-  decltype(&SDL_CreateRenderer) CreateRenderer = nullptr;
-  decltype(&SDL_DestroyRenderer) DestroyRenderer = nullptr;
-  decltype(&SDL_CreateTexture) CreateTexture = nullptr;
-  decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
-  decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
-  decltype(&SDL_RenderCopy) RenderCopy = nullptr;
-  decltype(&SDL_RenderPresent) RenderPresent = nullptr;
-  decltype(&SDL_PollEvent) PollEvent = nullptr;
-  decltype(&SDL_WaitEventTimeout) WaitEventTimeout = nullptr;
-  decltype(&SDL_StartTextInput) StartTextInput = nullptr;
-  decltype(&SDL_SetHint) SetHint = nullptr;
+#define KALVENT_SDL_POINTER(name) decltype(&SDL_##name) name = nullptr;
+  KALVENT_SDL_VIDEO_FUNCTIONS(KALVENT_SDL_POINTER)
+#undef KALVENT_SDL_POINTER
 };
 
 // The functions, or nullptr when SDL2 cannot be loaded. Loaded once; the

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
-#include "platform/fatal_error.h"
 #include "platform/sdl/video_library.h"
 #include "platform/sdl/window_keys.h"
-#include "platform/system_info.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/system_info.h>
 
 namespace kalvent::platform {
 
@@ -164,6 +165,11 @@ bool SdlWindow::key_waiting() {
   if (std::chrono::steady_clock::now() - shown_at_ >= kFrame) show();
   if (keys_.empty()) take_events(std::chrono::milliseconds{0});
   return !keys_.empty();
+}
+
+std::unique_ptr<Keyboard> open_graphics_window(const GraphicsScreen& screen,
+                                               const std::string& title) {
+  return std::make_unique<SdlWindow>(screen, title);
 }
 
 }  // namespace kalvent::platform

@@ -8,16 +8,16 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/graphics/graphics_screen.h"
 #include "platform/graphics/monitor.h"
-#include "platform/graphics/palette.h"
-#include "platform/keyboard.h"
 #include "platform/sdl/window_keys.h"
+#include <kalvent/platform/graphics/palette.h>
+#include <kalvent/platform/graphics/screen.h>
+#include <kalvent/platform/graphics/window.h>
+#include <kalvent/platform/keyboard.h>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -30,14 +30,6 @@ struct SdlVideoLibrary;
 // The largest whole factor at which the 640 x 480 picture fits the desktop
 // (at least 1).
 int window_scale(int desktop_width, int desktop_height);
-
-// What a key read throws once the window has been closed (from the window
-// manager; SDL2 may turn SIGINT and SIGTERM into the same): the program
-// ends, wherever it waited.
-class WindowClosed : public std::exception {
- public:
-  const char* what() const noexcept override { return "the window was closed"; }
-};
 
 class SdlWindow : public Keyboard {
  public:

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "platform/codepage/cp437.h"
-#include "platform/keys.h"
+#include <kalvent/platform/keys.h>
 
 namespace kalvent::platform {
 

@@ -1,6 +1,6 @@
 #include "platform/terminal/codes.h"
 
-#include "platform/text_screen.h"
+#include <kalvent/platform/text_screen.h>
 
 namespace kalvent::platform {
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/fatal_error.h"
-#include "platform/text_screen.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/text_screen.h>
 
 namespace kalvent::platform {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/codepage/cp437.h"
-#include "platform/keys.h"
+#include <kalvent/platform/keys.h>
 
 namespace kalvent::platform {
 

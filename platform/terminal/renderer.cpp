@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/codepage/cp437.h"
-#include "platform/colours.h"
+#include <kalvent/platform/colours.h>
 
 namespace kalvent::platform {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/terminal/codes.h"
-#include "platform/text_screen.h"
+#include <kalvent/platform/text_screen.h>
 
 namespace kalvent::platform {
 

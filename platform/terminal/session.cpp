@@ -11,16 +11,16 @@
 #include <optional>
 #include <string>
 
-#include "platform/fatal_error.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
 #include "platform/terminal/codes.h"
-#include "platform/terminal/display.h"
 #include "platform/terminal/io.h"
-#include "platform/terminal/keyboard.h"
+#include "platform/terminal/key_reader.h"
 #include "platform/terminal/modes.h"
+#include "platform/terminal/screen_painter.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/stderr.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/headless.h>
+#include <kalvent/platform/machine.h>
 
 namespace kalvent::platform {
 

@@ -10,10 +10,10 @@
 #include <csignal>
 #include <stdexcept>
 
-#include "platform/dos/work_file.h"
-#include "platform/fatal_error.h"
-#include "platform/file_descriptor.h"
-#include "platform/text_screen.h"
+#include <kalvent/platform/dos/work_file.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/file_descriptor.h>
+#include <kalvent/platform/text_screen.h>
 
 namespace kalvent::platform {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/terminal/codes.h"
-#include "platform/text_screen.h"
+#include <kalvent/platform/text_screen.h>
 
 // Last and in a file of its own: <term.h> defines a macro for every
 // capability name (clear, lines, columns, ...).

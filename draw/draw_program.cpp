@@ -1,0 +1,132 @@
+#include "draw/draw_program.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include <kalvent/platform/dos/names.h>
+#include <kalvent/platform/keys.h>
+#include <kalvent/platform/machine.h>
+#include <kalvent/toolkit/common.h>
+#include <kalvent/toolkit/drawing.h>
+#include <kalvent/toolkit/menus.h>
+
+namespace kalvent::draw {
+
+namespace {
+
+constexpr float kMode = 9;  // 350 rows
+constexpr float kMenuColumn = 30;
+constexpr float kMenuRow = 4;
+constexpr std::string_view kMenuTitle = "Drawings";
+// The item rows between the title and the screen's last row, the frame's
+// edge below them: more drawings than this are shown a page at a time.
+constexpr std::size_t kItemsPerPage = 19;
+
+bool is_drawing(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".drw";
+}
+
+void WaitForEnterOrEsc() {
+  for (;;) {
+    const int key = toolkit::WaitForKey();
+    if (key == platform::kKeyEnter || key == platform::kKeyEsc) return;
+  }
+}
+
+// Items as wide as the widest name, and on pages as wide as the title with
+// its "page P of Q", which the menu cuts to the items' width.
+std::size_t MenuWidth(const std::vector<Drawing>& files) {
+  std::size_t width = 0;
+  for (const Drawing& file : files) width = std::max(width, file.shown_name.size());
+  if (files.size() > kItemsPerPage) {
+    const std::string pages = std::to_string((files.size() - 1) / kItemsPerPage + 1);
+    width =
+        std::max(width, kMenuTitle.size() + std::string(" page  of ").size() + 2 * pages.size());
+  }
+  return width;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(std::span<const char* const> arguments) {
+  Options options;
+  bool have_drawing = false;
+  bool valid = true;
+  for (std::size_t i = 1; i < arguments.size() && valid; ++i) {
+    const std::string_view argument = arguments[i];
+    const bool has_value = i + 1 < arguments.size();
+    if (argument == "--help") {
+      options.help = true;
+      return options;
+    } else if (argument == "--png" && has_value) {
+      options.png = arguments[++i];
+    } else if (argument == "--png-pixels" && has_value) {
+      options.png_pixels = arguments[++i];
+    } else if (!have_drawing && !argument.starts_with("--")) {
+      options.drawing = argument;
+      have_drawing = true;
+    } else {
+      valid = false;
+    }
+  }
+  if (!valid || !have_drawing) {
+    std::fputs(kUsage, stderr);
+    return std::nullopt;
+  }
+  return options;
+}
+
+std::vector<Drawing> DrawingFiles(const std::filesystem::path& folder) {
+  std::vector<Drawing> files;
+  // The listing is in host name order, each name as DIR shows it.
+  for (const platform::DirectoryEntry& entry : platform::list_dos_directory(folder)) {
+    if (entry.host_name.starts_with('.') || !entry.is_file) continue;
+    if (!is_drawing(entry.host_name)) continue;
+    files.push_back({folder / entry.host_name, entry.dos_name});
+  }
+  return files;
+}
+
+void DrawFile(const std::filesystem::path& file) {
+  auto& screen = platform::machine().graphics();
+  screen.set_mode(350);
+  screen.set_colour(kLineColour);
+  toolkit::ShowVectorDrawing(file.string(), kMode);
+}
+
+void ViewFile(const std::filesystem::path& file) {
+  DrawFile(file);
+  WaitForEnterOrEsc();
+}
+
+void BrowseFolder(const std::filesystem::path& folder) {
+  const std::vector<Drawing> files = DrawingFiles(folder);
+  if (files.empty()) {
+    std::fprintf(stderr, "kalvent-draw: no .drw file in %s\n", folder.c_str());
+    return;
+  }
+  const std::size_t width = MenuWidth(files);
+  std::vector<std::string> items{""};
+  for (const Drawing& file : files) {
+    std::string name = file.shown_name;
+    name.resize(width, ' ');
+    items.push_back(std::move(name));
+  }
+  auto& screen = platform::machine().graphics();
+  float choice = 1;
+  for (;;) {
+    screen.set_mode(350);
+    screen.set_colour(kMenuColour);
+    toolkit::ChooseFromGraphicMenu(kMenuTitle, items, static_cast<float>(files.size()), kMenuColumn,
+                                   kMenuRow, choice);
+    if (choice < 1) return;
+    ViewFile(files[static_cast<std::size_t>(choice) - 1].path);
+  }
+}
+
+}  // namespace kalvent::draw

@@ -1,0 +1,354 @@
+// Files as the old system saw them: byte access at positions counted from 1,
+// text files read line by line or item by item. Names are DOS names. Every
+// failure is a fatal error (fatal_error.h); files close on every path.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <kalvent/platform/dos/rollback_journal.h>
+#include <kalvent/platform/file_descriptor.h>
+
+namespace kalvent::platform {
+
+class WorkFile;
+
+// Byte access. Opening creates a missing file with length 0 and falls back
+// to reading only when writing is refused.
+//
+// Small reads are served from a few cached blocks of the file, so that a
+// caller reading a field at a time costs a copy, not a system call. Writes go
+// to the file at once and into the cached blocks they touch. Bytes that other
+// handles change after a block was cached are not seen until the blocks are
+// forgotten; bytes past the cached end of the file are always read afresh.
+class ByteFile {
+ public:
+  explicit ByteFile(std::string_view dos_name);
+  enum class Access { kReadWrite, kReadOnly };
+  // kReadOnly opens an existing file for reading only: a missing one is
+  // "File not found", and nothing is created.
+  ByteFile(std::string_view dos_name, Access access);
+  // The work file's bytes, read and written through its descriptor.
+  explicit ByteFile(const WorkFile& file);
+  ByteFile(ByteFile&& other) noexcept = default;
+  ByteFile& operator=(ByteFile&& other) noexcept;
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+  // Held writes reach the file; a failure then has no one to report to, so
+  // callers that must know call flush() or close() first.
+  ~ByteFile();
+
+  // Advisory locks on the whole file, held by this handle's open file:
+  // another handle, in this process or another, waits for a lock that
+  // conflicts, while this one never waits for itself. A file system that
+  // keeps no locks leaves the file unlocked. kNone releases the lock, after
+  // the held writes have reached the file.
+  enum class Lock { kNone, kShared, kExclusive };
+  void lock(Lock kind);
+  Lock held_lock() const { return lock_; }
+
+  // The cached blocks are dropped: the next reads see what others wrote.
+  void forget_cached_bytes();
+
+  // For the holder of the exclusive lock: later writes wait in memory
+  // (reads and length() see them) until flush(), a lock of another kind,
+  // close(), or 256 KiB of them. They reach the file from its end
+  // backwards, so that the head, where formats keep their counts, is last.
+  void hold_writes();
+  void flush();
+
+  // Changes that reach the file whole or not at all, even when the process
+  // is killed: the bytes they overwrite go to a rollback journal beside the
+  // file first (rollback_journal.h). Held writes always go through it.
+  // recover_journal() rolls back a change that was killed, for a holder of
+  // either lock; begin_change() needs the exclusive one. end_change() puts
+  // the change on the file, unless the caller holds writes (then it stays
+  // held, whole); abandon_change() drops what the change wrote and what is
+  // held with it.
+  void recover_journal();
+  void begin_change();
+  void end_change();
+  void abandon_change() noexcept;
+
+  // A read past the end returns only the bytes that exist. Positions below 1
+  // fail with "Bad record number".
+  std::string read(std::int64_t position, std::size_t count);
+  std::string read(std::size_t count);
+  // Fills as much of the buffer as the file has from the position; returns the count.
+  std::size_t read_into(std::int64_t position, std::span<char> buffer);
+  // The same from the file itself, for bytes read once: the cache is neither
+  // used nor filled.
+  std::size_t read_past_cache(std::int64_t position, std::span<char> buffer);
+  void write(std::int64_t position, std::string_view bytes);
+  void write(std::string_view bytes);
+
+  // The position the next read or write at the current position uses.
+  std::int64_t position() const { return position_; }
+  void seek(std::int64_t position);
+  std::int64_t length() const;
+  bool read_only() const { return read_only_; }
+  const std::string& name() const { return name_; }
+  void close();
+
+ private:
+  struct Block {
+    std::int64_t index = -1;  // the block's offset / kBlockSize; -1 while unused
+    std::size_t valid = 0;    // bytes held; fewer than kBlockSize at the end of the file
+    std::uint64_t last_use = 0;
+    std::vector<char> bytes;
+  };
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kBlocks = 4;
+
+  struct HeldRun {
+    std::int64_t offset = 0;
+    std::string bytes;
+    std::int64_t end() const { return offset + static_cast<std::int64_t>(bytes.size()); }
+  };
+  static constexpr std::size_t kMostHeldBytes = 256 * 1024;
+
+  std::size_t read_stored(std::int64_t position, std::span<char> buffer);
+  std::size_t read_direct(std::int64_t offset, std::span<char> buffer);
+  std::int64_t stored_length() const;
+  void write_stored(std::int64_t offset, std::string_view bytes);
+  void hold(std::int64_t offset, std::string_view bytes);
+  // The held bytes laid over a read of `done` stored bytes; the new count.
+  std::size_t overlay_held(std::int64_t offset, std::span<char> buffer, std::size_t done) const;
+  void flush_quietly() noexcept;
+  void place_lock(Lock kind);
+  void remove_journal() noexcept;
+  // The cached block holding offset, loaded or reloaded when it holds fewer
+  // than `need` bytes from there.
+  const Block& block_at(std::int64_t offset, std::size_t need);
+  void update_blocks(std::int64_t offset, std::string_view bytes);
+
+  std::string name_;
+  FileDescriptor file_;
+  std::int64_t position_ = 1;
+  bool read_only_ = false;
+  std::vector<Block> blocks_;
+  std::uint64_t uses_ = 0;
+  std::size_t last_block_ = 0;
+  Lock lock_ = Lock::kNone;
+  bool holding_ = false;
+  std::vector<HeldRun> held_;  // by offset, apart from one another
+  std::size_t held_bytes_ = 0;
+  std::string spare_;  // a flushed run's memory, for the next one
+  // The file's length while writes are held; -1 until it is needed.
+  mutable std::int64_t held_stored_length_ = -1;
+  std::int64_t held_stored_length() const;
+  // The last few small reads past the cache under the exclusive lock, which
+  // a change's journal takes its old bytes from without reading them again;
+  // a read that ended early tells the file's length as well.
+  static constexpr std::size_t kRecentReadBytes = 32;
+  struct RecentRead {
+    std::int64_t offset = -1;
+    std::size_t size = 0;
+    bool reached_end = false;
+    std::array<char, kRecentReadBytes> bytes{};
+  };
+  void remember_read(std::int64_t offset, std::span<const char> bytes, bool reached_end);
+  void forget_recent_reads();
+  // The stored bytes at the offset as they are now.
+  std::string stored_bytes(std::int64_t offset, std::size_t count);
+  std::array<RecentRead, 4> recent_{};
+  std::size_t next_recent_ = 0;
+  std::string host_path_;
+  RollbackJournal journal_;
+  bool changing_ = false;
+  bool holding_for_change_ = false;  // the writes are held for the change alone
+  bool size_limited_ = false;        // a file-size limit was set when the file was opened
+};
+
+// Where bytes written one piece after another go.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(std::span<const char> bytes) = 0;
+  void write(std::string_view bytes) { write(std::span<const char>(bytes.data(), bytes.size())); }
+  // Texts would otherwise convert to both a span and a string_view.
+  void write(const std::string& bytes) { write(std::string_view(bytes)); }
+  void write(const char* text) { write(std::string_view(text)); }
+};
+
+// Buffered writes at a descriptor's position; the descriptor stays the
+// caller's. Failures name the file.
+class FileWriter final : public ByteSink {
+ public:
+  FileWriter(int fd, std::string_view name);
+  explicit FileWriter(const WorkFile& file);
+  using ByteSink::write;
+  void write(std::span<const char> bytes) override;
+  void flush();
+  // Later bytes go to another descriptor; the buffer must be flushed first.
+  void retarget(int fd) { fd_ = fd; }
+
+ private:
+  void write_now(std::string_view bytes);
+
+  int fd_;
+  std::string name_;
+  std::string buffer_;
+};
+
+// A file written from its start as a new, empty file. The bytes go to a
+// staging file in the target's directory, which replaces the target whole at
+// commit(); without a commit the target is left as it was.
+class NewFile final : public ByteSink {
+ public:
+  // Where the bytes wait for the commit. kUnnamed: a file without a name
+  // (O_TMPFILE), so that a process killed while writing leaves nothing
+  // behind; a file system that cannot make one gets a hidden file instead.
+  // kHidden: always the hidden file (".kalvent-XXXXXX"), removed unless the
+  // process dies first.
+  enum class Staging { kUnnamed, kHidden };
+  explicit NewFile(std::string_view dos_name);
+  NewFile(std::string_view dos_name, Staging staging);
+  // A file named by a host path (a program's command line), taken as it
+  // stands: no DOS name mapping. Failures name the path as given.
+  struct HostPath {
+    std::string path;
+  };
+  explicit NewFile(const HostPath& target, Staging staging = Staging::kUnnamed);
+  // A regular file the caller has just looked at (lstat) and opened for
+  // writing, named by a host path that is no link: replaced as it stands,
+  // with nothing looked up again. Failures name `name`.
+  struct CheckedTarget {
+    std::string path;
+    std::uint32_t mode = 0;  // st_mode
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint64_t device = 0;
+  };
+  NewFile(std::string_view name, const CheckedTarget& target);
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile();
+
+  using ByteSink::write;
+  void write(std::span<const char> bytes) override;
+  void commit();
+  // Commits the files as a group: the new bytes of all of them reach the
+  // disk before the first takes its name, with one flush of a file system
+  // that makes all its files durable at once, else file after file. A file
+  // that fails stays as it was and stops none of the others; the result
+  // holds each file's failure, or null.
+  static std::vector<std::exception_ptr> commit_together(std::span<NewFile* const> files);
+
+ private:
+  // The target, once its name is a host path.
+  void open(const std::string& host_path, Staging staging);
+  void open_hidden();
+  // Gives the unnamed staging file a hidden name beside the target; false
+  // when the link is refused.
+  bool name_unnamed();
+  void move_to_hidden();
+  // Where the bytes wait: beside the target, in `directory_`.
+  void open_staging(Staging staging);
+  // The target's owner and mode on the staging file, and for a replaced
+  // target its bytes on the disk.
+  void settle();
+  void take_over_target();
+  void sync();
+  // The staging file, settled, takes the target's name.
+  void place();
+  bool needs_sync() const { return replaces_existing_ && !synced_; }
+
+  std::string name_;
+  std::string target_path_;
+  std::string directory_;
+  // The staging file's name; empty while it has none.
+  std::string staging_path_;
+  FileDescriptor file_;
+  FileWriter writer_;
+  // What the new file takes over from the target it replaces.
+  std::uint32_t mode_ = 0;
+  bool replaces_existing_ = false;
+  std::uint32_t owner_ = 0;
+  std::uint32_t group_ = 0;
+  std::uint64_t device_ = 0;
+  bool synced_ = false;  // the staging file's bytes are on the disk
+};
+
+// A text file read line by line (lines end in LF or CR LF) or item by item
+// (numbers and texts separated by commas, blanks or line ends).
+class TextReader {
+ public:
+  explicit TextReader(std::string_view dos_name);  // "File not found" when missing
+  // The work file's text from its start, through its descriptor.
+  explicit TextReader(const WorkFile& file);
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  bool at_end();
+  // "Input past end of file" when at the end.
+  std::string read_line();
+  // A text item, quotes removed when it was quoted.
+  std::string read_item();
+  // The same lines and items passed over, in memory that does not grow with
+  // their length. skip_line gives the line's first character, '\0' for none.
+  char skip_line();
+  void skip_item();
+  // "Overflow" for a number item longer than any number is written.
+  double read_number();
+  void close();
+
+ private:
+  int peek();
+  int get();
+  void fill();
+  void skip_to_item();
+  void skip_separator();
+  // Calls keep(c) for each character of the item at the current place.
+  template <typename Keep>
+  void take_item(Keep keep);
+
+  std::string name_;
+  FileDescriptor file_;
+  std::string buffer_;
+  std::size_t next_ = 0;
+  bool eof_ = false;
+};
+
+// Bytes read once, from start to end: standard input ("-"), a pipe, a FIFO,
+// a device, or a file read that way.
+class InputStream {
+ public:
+  explicit InputStream(std::string_view dos_name);
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+
+  // Some bytes into the buffer, as many as come at once; 0 at the end.
+  std::size_t read_some(std::span<char> buffer);
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  FileDescriptor owned_;
+  int fd_ = -1;
+};
+
+// The name that stands for standard input or output on a command line.
+inline constexpr std::string_view kStandardStream = "-";
+
+// A new file under the name holding the bytes, made whole beside it and
+// then linked to the name, so that no one ever sees it in part and nothing
+// that stands under the name (in any letter case) is touched: that is
+// "File already exists".
+void create_file_whole(std::string_view dos_name, std::string_view bytes);
+
+bool file_exists(std::string_view dos_name);
+// True when the name is a regular file, through links.
+bool names_regular_file(std::string_view dos_name);
+// The length of the file under the name, through links; 0 for a missing
+// name, a directory, a FIFO or a device. It only looks: nothing is opened.
+std::int64_t content_length(std::string_view dos_name);
+void delete_file(std::string_view dos_name);  // "File not found" when missing
+
+}  // namespace kalvent::platform

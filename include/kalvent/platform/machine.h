@@ -1,0 +1,71 @@
+// The one machine every routine works on: its text screen and the services
+// behind it. The program installs the real backends at start, tests the
+// headless ones; the toolkit reaches them only through machine().
+#pragma once
+
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <kalvent/platform/display.h>
+#include <kalvent/platform/graphics/screen.h>
+#include <kalvent/platform/keyboard.h>
+#include <kalvent/platform/speaker.h>
+#include <kalvent/platform/system_info.h>
+#include <kalvent/platform/text_screen.h>
+#include <kalvent/platform/timer.h>
+
+namespace kalvent::platform {
+
+class Machine {
+ public:
+  Machine();
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  TextScreen& screen() { return screen_; }
+  Display& display() { return *display_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Speaker& speaker() { return *speaker_; }
+  GraphicsScreen& graphics() { return graphics_; }
+  Timer& timer() { return *timer_; }
+
+  const std::string& command_line() const { return command_line_; }
+  void set_command_line(std::string line) { command_line_ = std::move(line); }
+  Date today() const;
+  // A fixed date for tests, until reset() gives the system clock back.
+  void set_date(const Date& date) { fixed_date_ = date; }
+
+  // Each returns the backend it replaces.
+  std::unique_ptr<Display> install(std::unique_ptr<Display> display);
+  std::unique_ptr<Keyboard> install(std::unique_ptr<Keyboard> keyboard);
+  std::unique_ptr<Speaker> install(std::unique_ptr<Speaker> speaker);
+  std::unique_ptr<Timer> install(std::unique_ptr<Timer> timer);
+  // Back to fresh screens and the do-nothing backends, the keyboard of no
+  // machine among them.
+  void reset();
+
+ private:
+  TextScreen screen_;
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Speaker> speaker_;
+  GraphicsScreen graphics_;
+  std::unique_ptr<Timer> timer_;
+  std::string command_line_;
+  std::optional<Date> fixed_date_;
+  // The clock's date, worked out once a second: a table append stamps it.
+  mutable std::time_t date_second_ = -1;
+  mutable Date clock_date_{};
+};
+
+Machine& machine();
+
+// The keyboard of a machine that nothing was installed on: a program that
+// reads a key from it forgot its TerminalMachine, which the fatal error
+// (kNoKeyboard) says. No key ever waits on it.
+std::unique_ptr<Keyboard> no_keyboard();
+
+}  // namespace kalvent::platform

@@ -1,0 +1,170 @@
+#include "remover/attribute_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <kalvent/platform/codepage/ascii_case.h>
+
+namespace kalvent::remover {
+
+namespace {
+
+constexpr int kEnd = -1;
+
+// What a byte may be, as bits: a table read once a byte rather than a chain
+// of comparisons.
+enum ByteClass : std::uint8_t { kBlank = 1, kInName = 2, kInBareValue = 4 };
+
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    const bool bracket = c == '<' || c == '>';
+    classes[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(
+        (blank ? kBlank : 0) | (!blank && !bracket && c != '=' ? kInName : 0) |
+        (!blank && !bracket ? kInBareValue : 0));
+  }
+  return classes;
+}();
+
+// The window's bytes read in runs, without asking the window for each.
+class Reader {
+ public:
+  Reader(InputWindow& input, std::int64_t offset) : input_(input), base_(offset) {}
+
+  int peek() {
+    if (next_ == end_ && !refill()) return kEnd;
+    return static_cast<unsigned char>(*next_);
+  }
+  void next() { ++next_; }
+  std::int64_t offset() const { return base_ + (next_ - begin_); }
+  void move_to(std::int64_t offset) {
+    if (offset >= base_ && offset <= base_ + (end_ - begin_)) {
+      next_ = begin_ + (offset - base_);
+    } else {
+      forget(offset);
+    }
+  }
+  // The bytes from `from` to here, when the reader still holds them all.
+  std::optional<std::string_view> since(std::int64_t from) const {
+    if (from < base_) return std::nullopt;
+    return std::string_view(begin_ + (from - base_), static_cast<std::size_t>(offset() - from));
+  }
+  // Someone else read the window, which may have moved.
+  void forget() { forget(offset()); }
+  // Moves past the bytes of class `of`; gives the byte after them.
+  int skip(ByteClass of) {
+    for (;;) {
+      if (next_ == end_ && !refill()) return kEnd;
+      while (next_ != end_ && (kClasses[static_cast<unsigned char>(*next_)] & of) != 0) ++next_;
+      if (next_ != end_) return static_cast<unsigned char>(*next_);
+    }
+  }
+  int skip_blanks() { return skip(kBlank); }
+  // Moves to the first `byte` from here on; false when the input ends first.
+  bool find(char byte) {
+    // Most values are a few bytes: looked through here before memchr is
+    // worth its call.
+    for (int i = 0; i < 16 && next_ != end_; ++i, ++next_) {
+      if (*next_ == byte) return true;
+    }
+    for (;;) {
+      if (next_ == end_ && !refill()) return false;
+      const void* hit = std::memchr(next_, byte, static_cast<std::size_t>(end_ - next_));
+      if (hit != nullptr) {
+        next_ = static_cast<const char*>(hit);
+        return true;
+      }
+      next_ = end_;
+    }
+  }
+
+ private:
+  void forget(std::int64_t offset) {
+    base_ = offset;
+    begin_ = next_ = end_ = nullptr;
+  }
+  bool refill() {
+    const std::int64_t at = offset();
+    const auto bytes = input_.at(at);
+    base_ = at;
+    begin_ = next_ = bytes.data();
+    end_ = bytes.data() + bytes.size();
+    return !bytes.empty();
+  }
+
+  InputWindow& input_;
+  std::int64_t base_;  // the offset of begin_
+  const char* begin_ = nullptr;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+};
+
+}  // namespace
+
+std::optional<std::int64_t> FindByte(InputWindow& input, std::int64_t from, char quote) {
+  for (std::int64_t offset = from;;) {
+    const auto bytes = input.at(offset);
+    if (bytes.empty()) return std::nullopt;
+    const void* hit = std::memchr(bytes.data(), quote, bytes.size());
+    if (hit != nullptr) return offset + (static_cast<const char*>(hit) - bytes.data());
+    offset += static_cast<std::int64_t>(bytes.size());
+  }
+}
+
+std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from,
+                                           const AttributeFilter& filter,
+                                           const std::function<void(AttributePiece)>& kept) {
+  Reader reader(input, from);
+  // Up to one byte more than the longest listed name, which tells a longer
+  // name from it without holding a name of any length.
+  const std::size_t most_name = filter.longest_name() + 1;
+  std::string held_name;
+  for (;;) {
+    const std::int64_t begin = reader.offset();
+    int c = reader.skip_blanks();
+    if (c == kEnd || c == '<') return std::nullopt;
+    if (c == '>') return reader.offset();
+    const std::int64_t name_begin = reader.offset();
+    reader.skip(kInName);
+    std::int64_t end = reader.offset();
+    std::optional<std::string_view> name = reader.since(name_begin);
+    if (!name) {
+      // It began in the window's last bytes: read it again from there.
+      const auto bytes = input.at(
+          name_begin, std::min<std::size_t>(most_name, static_cast<std::size_t>(end - name_begin)));
+      held_name.assign(bytes.data(),
+                       std::min(bytes.size(), static_cast<std::size_t>(end - name_begin)));
+      if (held_name.size() > most_name) held_name.resize(most_name);
+      name = held_name;
+      reader.forget();
+    }
+    // Decided now: reading on may move the window under the name.
+    const bool keep = filter.keeps(*name);
+    if (reader.skip_blanks() == '=') {
+      reader.next();
+      c = reader.skip_blanks();
+      if (c == '"' || c == '\'') {
+        reader.next();
+        if (!reader.find(static_cast<char>(c))) return std::nullopt;
+        reader.next();
+      } else {
+        reader.skip(kInBareValue);
+      }
+      end = reader.offset();
+    } else {
+      // No value: the blanks after the name belong to the next attribute.
+      reader.move_to(end);
+    }
+    if (keep) {
+      kept({begin, end});
+      reader.forget();
+    }
+  }
+}
+
+}  // namespace kalvent::remover

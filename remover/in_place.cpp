@@ -1,0 +1,169 @@
+#include "remover/in_place.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "remover/input_window.h"
+#include <kalvent/platform/codepage/ascii_case.h>
+#include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/file_descriptor.h>
+
+namespace kalvent::remover {
+
+namespace {
+
+using Done = std::function<void(std::string_view, const InPlaceOutcome&)>;
+
+// A group's limits: the descriptors it holds open, and the bytes one flush
+// of the disk waits for.
+constexpr std::size_t kMostFilesTogether = 64;
+constexpr std::int64_t kMostBytesTogether = 4 * 1024 * 1024;
+constexpr auto kMostSmallFile = static_cast<std::int64_t>(InputWindow::kDefaultSize);
+
+// A file cleaned in memory, waiting for its group's commit, or its failure.
+struct Staged {
+  std::string_view name;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::unique_ptr<platform::NewFile> output;
+  TagCounts counts;
+  std::exception_ptr failure;
+};
+
+// A small regular file named as the host names it: no drive, no "\", no
+// link, nothing the DOS name mapping would change; the general path
+// handles (and refuses) everything else as it always has.
+struct SmallFile {
+  std::string path;
+  struct stat status {};
+};
+
+std::optional<SmallFile> small_file(std::string_view name) {
+  if (name.empty() || name == platform::kStandardStream) return std::nullopt;
+  if (name.find('\\') != std::string_view::npos) return std::nullopt;
+  if (name.size() >= 2 && name[1] == ':') return std::nullopt;
+  const std::size_t slash = name.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (platform::equal_ignoring_case(last, kTemporaryFile)) return std::nullopt;
+  SmallFile file{std::string(name)};
+  if (::lstat(file.path.c_str(), &file.status) != 0) return std::nullopt;
+  if (!S_ISREG(file.status.st_mode) || file.status.st_size > kMostSmallFile) return std::nullopt;
+  return file;
+}
+
+// The file's bytes, and its new ones written beside it.
+void stage(Staged& staged, const SmallFile& file, const KeptAttributes& kept) {
+  const platform::FileDescriptor input =
+      platform::open_retrying(file.path, O_RDWR | O_NOFOLLOW | O_NOCTTY);
+  if (!input) platform::fail_errno(errno, staged.name);
+  std::string bytes(static_cast<std::size_t>(file.status.st_size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pread(input.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) platform::fail_errno(errno, staged.name);
+    // Cut short while it is read.
+    if (n == 0) platform::fail(platform::ErrorCode::kInputPastEnd, staged.name);
+    done += static_cast<std::size_t>(n);
+  }
+  staged.output = std::make_unique<platform::NewFile>(
+      staged.name, platform::NewFile::CheckedTarget{
+                       file.path, file.status.st_mode, file.status.st_uid, file.status.st_gid,
+                       static_cast<std::uint64_t>(file.status.st_dev)});
+  staged.counts = StripTagAttributesInMemory(bytes, staged.name, *staged.output, kept);
+}
+
+class Group {
+ public:
+  Group(const KeptAttributes& kept, const Done& done) : kept_(kept), done_(done) {}
+
+  bool holds(const struct stat& status) const {
+    return std::ranges::any_of(staged_, [&](const Staged& staged) {
+      return staged.device == status.st_dev && staged.inode == status.st_ino;
+    });
+  }
+
+  void add(std::string_view name, const SmallFile& file) {
+    Staged& staged = staged_.emplace_back();
+    staged.name = name;
+    staged.device = file.status.st_dev;
+    staged.inode = file.status.st_ino;
+    try {
+      stage(staged, file, kept_);
+    } catch (...) {
+      staged.failure = std::current_exception();
+      staged.output.reset();
+    }
+    bytes_ += file.status.st_size;
+    if (staged_.size() == kMostFilesTogether || bytes_ >= kMostBytesTogether) commit();
+  }
+
+  // Every staged file replaced (or left, when it fails), then each told.
+  void commit() {
+    std::vector<platform::NewFile*> outputs;
+    std::vector<Staged*> owners;
+    for (Staged& staged : staged_) {
+      if (staged.failure) continue;
+      outputs.push_back(staged.output.get());
+      owners.push_back(&staged);
+    }
+    const std::vector<std::exception_ptr> failures = platform::NewFile::commit_together(outputs);
+    for (std::size_t i = 0; i < owners.size(); ++i) owners[i]->failure = failures[i];
+    for (Staged& staged : staged_) {
+      staged.output.reset();
+      done_(staged.name, [&] {
+        if (staged.failure) std::rethrow_exception(staged.failure);
+        return staged.counts;
+      });
+    }
+    staged_.clear();
+    bytes_ = 0;
+  }
+
+ private:
+  const KeptAttributes& kept_;
+  const Done& done_;
+  std::vector<Staged> staged_;
+  std::int64_t bytes_ = 0;
+};
+
+}  // namespace
+
+void CleanFilesInPlace(std::span<const std::string_view> files, const KeptAttributes& kept,
+                       const Done& done) {
+  Group group(kept, done);
+  for (const std::string_view name : files) {
+    const std::optional<SmallFile> file = small_file(name);
+    if (file) {
+      // A name for a file already in the group is cleaned after it, as it
+      // would be one file after another.
+      if (group.holds(file->status)) group.commit();
+      group.add(name, *file);
+      continue;
+    }
+    // The told order is the files' order.
+    group.commit();
+    done(name, [name, &kept] {
+      // Standard input cannot be written back.
+      if (name == platform::kStandardStream)
+        platform::fail(platform::ErrorCode::kBadFileName, name);
+      return StripTagAttributesForBatch(name, name, kept);
+    });
+  }
+  group.commit();
+}
+
+}  // namespace kalvent::remover

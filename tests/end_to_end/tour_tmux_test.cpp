@@ -1,0 +1,322 @@
+// The toolkit tour in a real terminal (tmux), as a new user meets it: each
+// item of the main menu opened, its main thing done, and Esc back to the
+// menu; the table browser's changes to a copy of a real table, and to a
+// table with a field wider than the form, read back by python3-dbfread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dbf_peers.h"
+#include "temp_dir.h"
+#include "tmux_pane.h"
+#include <kalvent/toolkit/dbase.h>
+
+namespace kalvent::testing {
+namespace {
+
+class TourInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pane_.available()) GTEST_SKIP() << "tmux is not installed";
+    std::filesystem::create_directory(dir_.path() / "tmp");
+  }
+
+  // The tour with its scratch folders under tmp/, no window system (the
+  // drawing item then says so and stays), and its status kept.
+  void start(const std::string& arguments = "") {
+    const std::string script =
+        "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; TMPDIR=\"$PWD/tmp\" \"$0\" " + arguments +
+        "; echo $? > status; exec cat > /dev/null";
+    ASSERT_EQ(pane_.start(script, 80, 25, {KALVENT_TOUR_BINARY}).status, 0);
+    ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  }
+
+  // Esc in the main menu ends the tour normally, its scratch folder gone.
+  void leave() {
+    pane_.send({"Escape"});
+    ASSERT_TRUE(eventually([&] { return read_file(dir_.path() / "status") == "0\n"; }))
+        << pane_.capture();
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "tmp"));
+  }
+
+  // Esc from a table's list back to the table's menu. Esc with a digit
+  // right after it is Alt with the digit, so the next key waits for the menu.
+  void back_to_table_menu() {
+    pane_.send({"Escape"});
+    ASSERT_TRUE(pane_.shows("Browse and edit")) << pane_.capture();
+  }
+
+  // Row `number` (from 1) of the pane as it is now, trailing blanks left off.
+  std::string row(std::size_t number) const {
+    const std::string screen = pane_.capture();
+    std::size_t start = 0;
+    for (std::size_t i = 1; i < number && start != std::string::npos; ++i) {
+      start = screen.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return {};
+    return screen.substr(start, screen.find('\n', start) - start);
+  }
+
+  static std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+  }
+
+  ScopedTempDir dir_;
+  TmuxPane pane_{dir_.path(), "set -g default-terminal tmux-256color\n"};
+};
+
+struct ItemCase {
+  const char* digit;
+  const char* opened;               // shown once the item is open
+  std::vector<std::string> action;  // the item's main thing
+  const char* done;                 // shown after it
+  const char* gone = nullptr;       // and no longer shown
+};
+
+TEST_F(TourInTmux, EachItemDoesItsThingAndEscLeadsBack) {
+  const std::string marker = (dir_.path() / "ran").string();
+  const std::vector<ItemCase> cases = {
+      {"1",
+       "Amounts",
+       {"Ada", "Enter", "Enter", "12.5", "Enter", "Enter", "Down", "Down"},
+       "1 names, 1 amounts totalling 12.50, 0 dates, 0 times"},
+      {"3", "NumberText (float)", {"9", "Enter"}, "'     9234.56'"},
+      {"4", "Mo Tu We Th Fr Sa Su", {"02", "2024"}, "26 27 28 29"},
+      // Saved, cleared, restored (the status line of the clearing goes with
+      // it), a command run and, after a key, the screen given back.
+      {"5",
+       "a picture",
+       {"s", "c", "r", "Enter", "echo yes > " + marker, "Enter", "x"},
+       "a picture",
+       "Cleared."},
+      {"6", "DrawTitledBox: a title band", {}, "DrawFieldSlot:"},
+      // kalvent-draw fails without a display: its report is shown on the
+      // status line, not in the terminal under the tour's screen.
+      {"7",
+       "Enter: open kalvent-draw",
+       {"Enter"},
+       "kalvent-draw: No display: set DISPLAY, or write a picture with --png"},
+      {"8", "SplitNumbers", {"memo", "Enter"}, "4: memort.txt|12|7.5|draft"},
+  };
+  start();
+  for (const ItemCase& item : cases) {
+    SCOPED_TRACE(item.opened);
+    pane_.send({item.digit, "Enter"});
+    ASSERT_TRUE(pane_.shows(item.opened)) << pane_.capture();
+    if (std::string(item.digit) == "7") {
+      // The folder offered is there, with the drawings in it.
+      const std::string folder = trimmed(row(9));
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "europe.drw")) << folder;
+    }
+    if (!item.action.empty()) pane_.send(item.action);
+    ASSERT_TRUE(pane_.shows(item.done)) << pane_.capture();
+    if (item.gone) {
+      EXPECT_TRUE(eventually([&] { return pane_.capture().find(item.gone) == std::string::npos; }))
+          << pane_.capture();
+    }
+    pane_.send({"Escape"});
+    ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+    EXPECT_EQ(pane_.capture().find(item.opened), std::string::npos) << pane_.capture();
+  }
+  // The command ran with the screen kept; the image files stayed in the
+  // tour's scratch folder.
+  EXPECT_EQ(read_file(marker), "yes\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "TMP.$$$"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "scr.img"));
+  leave();
+}
+
+// What a command wrote stays, below it the tour's own prompt, until a key
+// brings the screen back.
+TEST_F(TourInTmux, ShellItemWaitsForAKeyBeforeTheScreenComesBack) {
+  start();
+  pane_.send({"5", "Enter"});
+  ASSERT_TRUE(pane_.shows("a picture")) << pane_.capture();
+  pane_.send({"Enter", "echo said-$((6*7))", "Enter"});
+  ASSERT_TRUE(pane_.shows("Press a key to come back")) << pane_.capture();
+  EXPECT_NE(pane_.capture().find("said-42"), std::string::npos) << pane_.capture();
+  pane_.send({"x"});
+  EXPECT_TRUE(eventually([&] {
+    const std::string pane = pane_.capture();
+    return pane.find("said-42") == std::string::npos &&
+           pane.find("Press a key") == std::string::npos &&
+           pane.find("a picture") != std::string::npos;
+  })) << pane_.capture();
+  pane_.send({"Escape"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
+}
+
+TEST_F(TourInTmux, TableBrowserChangesReadBackByDbfread) {
+  const std::string missing = missing_python_module("dbfread");
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const auto table = dir_.path() / "people.dbf";
+  std::filesystem::copy_file(KALVENT_FIXTURES_DIR "/dbf/people.dbf", table);
+  start("people.dbf");
+  pane_.send({"2", "Enter"});
+  ASSERT_TRUE(pane_.shows("3 records of 25 bytes, 2 fields, changed 2014-08-02"))
+      << pane_.capture();
+
+  // Edit record 2 through the form: Bob becomes Robert.
+  pane_.send({"1", "Enter"});
+  ASSERT_TRUE(pane_.shows("Alice")) << pane_.capture();
+  pane_.send({"Down", "Enter", "1", "Enter"});
+  ASSERT_TRUE(pane_.shows("Record 2 of people.dbf")) << pane_.capture();
+  // The form's keys fit on the bottom row, whole (once the frame has come).
+  const std::string footer =
+      " Enter/Down: next  Up: back  Enter past the last: write  Esc: no change";
+  EXPECT_TRUE(eventually([&] { return row(25) == footer; })) << row(25);
+  pane_.send({"Robert", "Enter", "Enter"});
+  ASSERT_TRUE(pane_.shows("2  Robert | 19801112")) << pane_.capture();
+  back_to_table_menu();
+
+  // Append Zed (the date typed full ends the form), find him by name, come
+  // back without a change.
+  pane_.send({"3", "Enter"});
+  ASSERT_TRUE(pane_.shows("New record 4 of people.dbf")) << pane_.capture();
+  pane_.send({"Zed", "Enter", "20000101"});
+  ASSERT_TRUE(pane_.shows("4 records of 25 bytes")) << pane_.capture();
+  pane_.send({"2", "Enter", "Enter", "Zed", "Enter"});
+  ASSERT_TRUE(pane_.shows("4  Zed | 20000101")) << pane_.capture();
+  back_to_table_menu();
+
+  // Remove Alice: asked first, "n" keeps her, "y" removes her. The record
+  // menu's title stays inside its box.
+  pane_.send({"1", "Enter", "Enter"});
+  ASSERT_TRUE(pane_.shows("\u2502Record 1\u2502")) << pane_.capture();
+  pane_.send({"2", "Enter"});
+  ASSERT_TRUE(pane_.shows("Remove record 1? [y/n]")) << pane_.capture();
+  pane_.send({"n"});
+  ASSERT_TRUE(eventually([&] { return pane_.capture().find("[y/n]") == std::string::npos; }))
+      << pane_.capture();
+  EXPECT_TRUE(pane_.shows("4 records of 25 bytes")) << pane_.capture();
+  EXPECT_TRUE(pane_.shows("1  Alice | 19870301")) << pane_.capture();
+  pane_.send({"Enter", "2", "Enter"});
+  ASSERT_TRUE(pane_.shows("Remove record 1? [y/n]")) << pane_.capture();
+  pane_.send({"y"});
+  ASSERT_TRUE(pane_.shows("1  Robert | 19801112")) << pane_.capture();
+
+  // Then stamp the header.
+  back_to_table_menu();
+  pane_.send({"4", "Enter"});
+  ASSERT_TRUE(pane_.shows("Header updated")) << pane_.capture();
+  pane_.send({"Enter", "Escape"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
+
+  const std::vector<std::string> lines = peer_lines("values", table);
+  ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], "count 3");
+  EXPECT_EQ(lines[2], "live 'Robert'|datetime.date(1980, 11, 12)");
+  EXPECT_EQ(lines[3], "live 'Zed'|datetime.date(2000, 1, 1)");
+  EXPECT_EQ(lines[4], "deleted 'Deleted Guy'|datetime.date(1979, 12, 22)");
+}
+
+std::string Padded(std::string text, std::size_t length) {
+  text.resize(length, ' ');
+  return text;
+}
+
+// A C(80) field is wider than the form's row and takes two: what is typed
+// in either is saved and the rest kept, a record finished without a change
+// is written back as the same bytes, and an appended record keeps its text.
+TEST_F(TourInTmux, WideFieldKeepsWhatWasTypedAndWhatWasNotShown) {
+  const std::string missing = missing_python_module("dbfread");
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const auto table = dir_.path() / "wide.dbf";
+  const std::string somalia_tail = "Horn of Africa";  // columns 67-80, on the field's second row
+  const std::string chad = Padded("Chad", 75) + "Sahel";
+  {
+    auto made = toolkit::Table::Create(
+        table.string(),
+        {{}, toolkit::MakeField("COUNTRY", 'C', 80), toolkit::MakeField("AMOUNT", 'N', 9, 2)});
+    made.append({"", Padded("Somalia", 66) + somalia_tail, "12.50"});
+    // A number as another program may leave it, filling the field.
+    made.append({"", chad, "3.5      "});
+    made.close();
+  }
+  const std::string before = read_file(table);
+  start("wide.dbf");
+  pane_.send({"2", "Enter"});
+  ASSERT_TRUE(pane_.shows("2 records of 90 bytes, 2 fields")) << pane_.capture();
+
+  // Somalia becomes Somaliland; the amount is left as it is.
+  pane_.send({"1", "Enter", "Enter", "1", "Enter"});
+  ASSERT_TRUE(pane_.shows("Record 1 of wide.dbf")) << pane_.capture();
+  pane_.send({"Somaliland", "Enter", "Enter", "Enter"});
+  ASSERT_TRUE(pane_.shows("1  Somaliland")) << pane_.capture();
+
+  // Record 2 through the form without a change.
+  pane_.send({"Down", "Enter", "1", "Enter"});
+  ASSERT_TRUE(pane_.shows("Record 2 of wide.dbf")) << pane_.capture();
+  pane_.send({"Enter", "Enter", "Enter"});
+  ASSERT_TRUE(eventually([&] { return pane_.capture().find("Record 2 of") == std::string::npos; }))
+      << pane_.capture();
+
+  back_to_table_menu();
+  pane_.send({"3", "Enter"});
+  ASSERT_TRUE(pane_.shows("New record 3 of wide.dbf")) << pane_.capture();
+  pane_.send({"Eritrea", "Enter", "Red Sea", "Enter", "7", "Enter"});
+  ASSERT_TRUE(pane_.shows("3 records of 90 bytes")) << pane_.capture();
+  pane_.send({"Escape"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
+
+  const std::vector<std::string> lines = peer_lines("values", table);
+  ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], "count 3");
+  EXPECT_EQ(lines[2], "live '" + Padded("Somaliland", 66) + somalia_tail + "'|12.5");
+  EXPECT_EQ(lines[3], "live '" + chad + "'|3.5");
+  EXPECT_EQ(lines[4], "live '" + Padded("Eritrea", 64) + "Red Sea'|7.0");
+  // Record 2 lies past the header (3 descriptors of 32 bytes and 0x0D) and
+  // record 1, each of 90 bytes with the deletion flag.
+  const std::size_t second = 97 + 90;
+  EXPECT_EQ(read_file(table).substr(second, 90), before.substr(second, 90));
+}
+
+// The sample table the tour makes when given none, as dbfread reads it and
+// as the browser shows it.
+TEST_F(TourInTmux, SampleTableIsReadByDbfread) {
+  const std::string missing = missing_python_module("dbfread");
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  start();
+  std::filesystem::path sample;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path() / "tmp")) {
+    if (entry.path().filename() == "SAMPLE.DBF") sample = entry.path();
+  }
+  ASSERT_FALSE(sample.empty());
+  const std::vector<std::string> lines = peer_lines("values", sample);
+  ASSERT_EQ(lines.size(), 7u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], "count 5");
+  EXPECT_EQ(lines[2], "live 'Ada Lovelace'|'London'|1843.5|datetime.date(1843, 9, 1)");
+  EXPECT_EQ(lines[6], "live 'Barbara Liskov'|'Cambridge'|1987.1|datetime.date(1987, 10, 4)");
+  pane_.send({"2", "Enter"});
+  ASSERT_TRUE(pane_.shows("5 records of 54 bytes, 4 fields, changed " + lines[0].substr(5)))
+      << pane_.capture();
+  pane_.send({"Escape"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
+}
+
+TEST_F(TourInTmux, EscInAFormLeavesTheTableAsItWas) {
+  const auto table = dir_.path() / "people.dbf";
+  std::filesystem::copy_file(KALVENT_FIXTURES_DIR "/dbf/people.dbf", table);
+  const std::string before = read_file(table);
+  start("people.dbf");
+  pane_.send({"2", "Enter", "1", "Enter", "Enter", "1", "Enter"});
+  ASSERT_TRUE(pane_.shows("Record 1 of people.dbf")) << pane_.capture();
+  pane_.send({"Zorro", "Escape"});
+  ASSERT_TRUE(pane_.shows("1  Alice | 19870301")) << pane_.capture();
+  back_to_table_menu();
+  pane_.send({"3", "Enter", "Nobody", "Escape", "Escape"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
+  EXPECT_EQ(read_file(table), before);
+}
+
+}  // namespace
+}  // namespace kalvent::testing

@@ -1,0 +1,93 @@
+#include "toolkit/dbase/field_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/toolkit/numbers.h>
+
+namespace kalvent::toolkit::dbase {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view without_blanks(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// "-", digits, and a point with exactly `decimals` digits when there are any:
+// the shape other writers give a number, kept as it stands.
+bool has_numeric_shape(std::string_view text, int decimals) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  const auto point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  if (!std::all_of(whole.begin(), whole.end(), is_digit)) return false;
+  if (decimals == 0) return point == std::string_view::npos && !whole.empty();
+  if (point == std::string_view::npos) return false;
+  const std::string_view fraction = text.substr(point + 1);
+  return static_cast<int>(fraction.size()) == decimals &&
+         std::all_of(fraction.begin(), fraction.end(), is_digit);
+}
+
+// The value with the decimals, without blanks; with none, without the point.
+std::string fixed_text(double value, int decimals) {
+  constexpr float kRoomForAnyDouble = 400;
+  std::string text = FormatFixedDouble(value, kRoomForAnyDouble + static_cast<float>(decimals),
+                                       static_cast<float>(decimals));
+  if (decimals == 0 && !text.empty() && text.back() == '.') text.pop_back();
+  return std::string(without_blanks(text));
+}
+
+void append_right_aligned(std::string& bytes, std::string_view text, std::size_t length) {
+  bytes.append(length - text.size(), ' ');
+  bytes.append(text);
+}
+
+void append_number(std::string& bytes, const Field& field, std::string_view value,
+                   std::string_view file_name) {
+  const std::size_t length = field.length;
+  const std::string_view shown = without_blanks(value);
+  // Blank means "no value" to every other reader.
+  if (shown.empty()) {
+    bytes.append(length, ' ');
+    return;
+  }
+  if (shown.size() <= length && has_numeric_shape(shown, field.decimals)) {
+    append_right_aligned(bytes, shown, length);
+    return;
+  }
+  double number = NumberFromText(value);
+  if (!std::isfinite(number)) platform::fail(platform::ErrorCode::kOverflow, file_name);
+  // Whole-number fields round down; decimals are cut, as the number text is.
+  if (field.decimals == 0) number = std::floor(number);
+  // Fewer decimals where that makes the number fit, as other writers do.
+  for (int decimals = field.decimals; decimals >= 0; --decimals) {
+    const std::string text = fixed_text(number, decimals);
+    if (text.size() <= length) {
+      append_right_aligned(bytes, text, length);
+      return;
+    }
+  }
+  platform::fail(platform::ErrorCode::kOverflow, file_name);
+}
+
+}  // namespace
+
+void AppendFieldText(std::string& bytes, const Field& field, std::string_view value,
+                     std::string_view file_name) {
+  // A text that fills the field is the field, whatever program wrote it.
+  if (value.size() == field.length) {
+    bytes.append(value);
+  } else if (field.type == 'N') {
+    append_number(bytes, field, value, file_name);
+  } else {
+    const std::string_view kept = value.substr(0, std::min(value.size(), field.length));
+    bytes.append(kept);
+    bytes.append(field.length - kept.size(), ' ');
+  }
+}
+
+}  // namespace kalvent::toolkit::dbase

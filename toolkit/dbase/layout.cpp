@@ -1,0 +1,205 @@
+#include "toolkit/dbase/layout.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/machine.h>
+
+namespace kalvent::toolkit::dbase {
+
+namespace {
+
+std::uint8_t byte_at(std::string_view bytes, std::size_t index) {
+  return index < bytes.size() ? static_cast<std::uint8_t>(bytes[index]) : 0;
+}
+
+std::uint32_t unsigned_at(std::string_view bytes, std::size_t index, std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t i = width; i-- > 0;) value = (value << 8) | byte_at(bytes, index + i);
+  return value;
+}
+
+void put_unsigned(std::string& bytes, std::uint32_t value, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+}  // namespace
+
+TableHeader DecodeHeader(std::string_view bytes) {
+  TableHeader header{};
+  header.version = byte_at(bytes, 0);
+  header.year = byte_at(bytes, 1);
+  header.month = byte_at(bytes, 2);
+  header.day = byte_at(bytes, 3);
+  header.record_count = std::bit_cast<std::int32_t>(unsigned_at(bytes, 4, 4));
+  header.header_length =
+      std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(unsigned_at(bytes, 8, 2)));
+  header.record_length =
+      std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(unsigned_at(bytes, 10, 2)));
+  return header;
+}
+
+std::string EncodeHeader(const TableHeader& header) {
+  std::string bytes;
+  bytes.reserve(kHeaderBytes);
+  for (const std::uint8_t byte : {header.version, header.year, header.month, header.day}) {
+    bytes.push_back(static_cast<char>(byte));
+  }
+  put_unsigned(bytes, std::bit_cast<std::uint32_t>(header.record_count), 4);
+  put_unsigned(bytes, std::bit_cast<std::uint16_t>(header.header_length), 2);
+  put_unsigned(bytes, std::bit_cast<std::uint16_t>(header.record_length), 2);
+  return bytes;
+}
+
+FieldDescriptor DecodeDescriptor(std::string_view bytes) {
+  FieldDescriptor descriptor{};
+  for (std::size_t i = 0; i < sizeof descriptor.name; ++i) {
+    descriptor.name[i] = static_cast<char>(byte_at(bytes, i));
+  }
+  descriptor.type = static_cast<char>(byte_at(bytes, 11));
+  for (std::size_t i = 0; i < sizeof descriptor.reserved; ++i) {
+    descriptor.reserved[i] = byte_at(bytes, 12 + i);
+  }
+  descriptor.length = byte_at(bytes, 16);
+  descriptor.decimals = byte_at(bytes, 17);
+  return descriptor;
+}
+
+std::vector<FieldDescriptor> DecodeFieldList(const TableHeader& header, std::string_view bytes) {
+  std::vector<FieldDescriptor> fields(1);
+  const int most = FieldCount(header);
+  for (int i = 1; i <= most; ++i) {
+    const auto at = 32 * static_cast<std::size_t>(i);
+    if (at < bytes.size() && bytes[at] == kFieldListEnd) break;
+    fields.push_back(DecodeDescriptor(at < bytes.size() ? bytes.substr(at) : std::string_view()));
+  }
+  return fields;
+}
+
+void RequireWritable(const TableLayout& layout, std::string_view file_name) {
+  if (!layout.writable()) platform::fail(platform::ErrorCode::kLayoutNotUnderstood, file_name);
+}
+
+void RequireWritableFile(platform::ByteFile& file, const TableHeader& header) {
+  const std::size_t list_length =
+      header.header_length > 0 ? static_cast<std::size_t>(header.header_length) : 0;
+  const std::vector<FieldDescriptor> fields = DecodeFieldList(header, file.read(1, list_length));
+  TableLayout layout;
+  layout.header = header;
+  layout.field_count = static_cast<int>(fields.size()) - 1;
+  layout.descriptors = fields;
+  RequireWritable(layout, file.name());
+}
+
+TableAccess::TableAccess(platform::ByteFile& file, platform::ByteFile::Lock wanted,
+                         Recovery recovery)
+    : file_(file) {
+  using Lock = platform::ByteFile::Lock;
+  if (file.read_only()) wanted = Lock::kShared;
+  const Lock held = file.held_lock();
+  // Under the caller's lock the journal was seen to when it was taken.
+  if (held == Lock::kExclusive || held == wanted) return;
+  file.forget_cached_bytes();
+  file.lock(wanted);
+  taken_ = true;
+  if (recovery == Recovery::kNone) return;
+  try {
+    file.recover_journal();
+  } catch (...) {
+    file.lock(Lock::kNone);
+    throw;
+  }
+}
+
+TableAccess::~TableAccess() {
+  if (!taken_) return;
+  try {
+    file_.lock(platform::ByteFile::Lock::kNone);
+  } catch (...) {
+    // Unlocking fails only for a file that is gone; closing releases it.
+  }
+}
+
+std::string ReadBytes(platform::ByteFile& file, const TableAccess& access, std::int64_t position,
+                      std::size_t count) {
+  if (!access.own_lock()) return file.read(position, count);
+  std::string bytes(count, '\0');
+  bytes.resize(file.read_past_cache(position, bytes));
+  return bytes;
+}
+
+std::int64_t WholeRecords(platform::ByteFile& file, const TableHeader& header) {
+  if (header.record_length <= 0) return 0;
+  const std::int64_t after_header = file.length() - std::max<std::int64_t>(0, header.header_length);
+  return after_header > 0 ? after_header / header.record_length : 0;
+}
+
+void RequireWholeRecords(platform::ByteFile& file, const TableAccess& access,
+                         const TableHeader& header, std::int64_t count) {
+  const std::int64_t last_byte =
+      std::int64_t{header.header_length} + count * std::int64_t{header.record_length};
+  if (last_byte < 1) FailRecordNumber(file.name());
+  // Under the caller's lock the length is known without asking the file.
+  // Under the routine's own, three bytes: the last record's last, the end
+  // mark and where the file ends, so that a change's journal has the bytes
+  // and the length it needs without reading them again.
+  const bool whole = access.own_lock() ? !ReadBytes(file, access, last_byte, 3).empty()
+                                       : file.length() >= last_byte;
+  if (!whole) FailRecordNumber(file.name());
+}
+
+void RequireRecordInFile(double record, platform::ByteFile& file, const TableHeader& header) {
+  if (record > static_cast<double>(WholeRecords(file, header)) + 1) {
+    FailRecordNumber(file.name());
+  }
+}
+
+void FailSlot(std::string_view file_name) {
+  platform::fail(platform::ErrorCode::kBadFileName, file_name);
+}
+
+void FailRecordNumber(std::string_view file_name) {
+  platform::fail(platform::ErrorCode::kBadRecordNumber, file_name);
+}
+
+std::int64_t RoundedFilePosition(double position, std::string_view file_name) {
+  const double whole = std::nearbyint(position);
+  if (!(whole >= 1 && whole < kPastAnyFile)) FailRecordNumber(file_name);
+  return static_cast<std::int64_t>(whole);
+}
+
+TableHeader& HeaderSlot(std::int16_t slot, TableHeaders& headers, std::string_view file_name) {
+  if (slot < 0) FailSlot(file_name);
+  const auto index = static_cast<std::size_t>(slot);
+  if (headers.size() <= index) headers.resize(index + 1, TableHeader{});
+  return headers[index];
+}
+
+void StampToday(TableHeader& header) {
+  const platform::Date today = platform::machine().today();
+  // Years since 1900, as every other reader takes the byte: the year's two
+  // last digits would date a table of 2005 to 1905.
+  header.year = static_cast<std::uint8_t>(std::clamp(today.year - 1900, 0, 255));
+  header.month = static_cast<std::uint8_t>(today.month);
+  header.day = static_cast<std::uint8_t>(today.day);
+}
+
+std::int16_t WriteHeader(std::int32_t count, bool stamp, platform::ByteFile& file,
+                         TableHeader& header) {
+  const std::int64_t expected = std::int64_t{header.header_length} + 1 +
+                                std::int64_t{header.record_length} * header.record_count;
+  const std::int16_t result = file.length() != expected ? 1 : 0;
+  StoreHeader(count, stamp, file, header);
+  return result;
+}
+
+void StoreHeader(std::int32_t count, bool stamp, platform::ByteFile& file, TableHeader& header) {
+  if (stamp) StampToday(header);
+  header.record_count = count;
+  file.write(1, EncodeHeader(header));
+}
+
+}  // namespace kalvent::toolkit::dbase

@@ -1,0 +1,90 @@
+// WriteRecord and AppendRecord: one record's field texts written in place or
+// after the last record.
+#include <string>
+
+#include "toolkit/dbase/field_text.h"
+#include "toolkit/dbase/layout.h"
+#include <kalvent/platform/fatal_error.h>
+#include <kalvent/toolkit/common.h>
+#include <kalvent/toolkit/dbase.h>
+
+namespace kalvent::toolkit {
+
+namespace {
+
+void append_fields(std::string& bytes, const dbase::TableLayout& layout,
+                   const std::vector<std::string>& values, std::string_view file_name) {
+  for (int i = 1; i <= layout.field_count; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    dbase::AppendFieldText(bytes, layout.field(i),
+                           index < values.size() ? values[index] : std::string_view(), file_name);
+  }
+}
+
+}  // namespace
+
+std::int16_t WriteRecord(float record, platform::ByteFile& file, std::int16_t slot,
+                         const TableHeaders& headers, const TableDescriptors& descriptors,
+                         const std::vector<std::string>& values) {
+  dbase::RequireRecordNumber(record, file.name());
+  const dbase::TableLayout layout = dbase::LayoutOf(slot, headers, descriptors, file.name());
+  const double first = dbase::FieldPosition(record, layout.header);
+  const std::int16_t result = dbase::IsWhole(first) ? 0 : 2;
+  dbase::TableChange change(file);
+  const dbase::TableAccess& access = change.access();
+  dbase::RequireWritable(layout, file.name());
+  std::string bytes(1, dbase::kBlankFlag);
+  append_fields(bytes, layout, values, file.name());
+  dbase::RequireRecordInFile(record, file, layout.header);
+  const std::int64_t position = dbase::FilePosition(first, file.name());
+  // A new record starts where the end mark or the end of the file is.
+  const std::string flag =
+      result == 0 ? dbase::ReadBytes(file, access, position - 1, 1) : std::string(1, ' ');
+  if (flag.size() == 1 && flag[0] != dbase::kEndMark) {
+    file.write(position, std::string_view(bytes).substr(1));
+    change.commit();
+    return result;
+  }
+  // Readers stop at the end mark: it comes after the new record, unless
+  // records that the file counts follow (another writer's), whose flag it
+  // would take.
+  const TableHeader stored =
+      dbase::DecodeHeader(dbase::ReadBytes(file, access, 1, dbase::kHeaderBytes));
+  const bool nothing_follows =
+      file.length() <= position - 1 + static_cast<std::int64_t>(layout.header.record_length);
+  if (nothing_follows || stored.record_count <= round_to_whole(record)) {
+    bytes.push_back(dbase::kEndMark);
+  }
+  file.write(position - 1, bytes);
+  change.commit();
+  return result;
+}
+
+float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& headers,
+                   const TableDescriptors& descriptors, const std::vector<std::string>& values) {
+  TableHeader& header = dbase::HeaderSlot(slot, headers, file.name());
+  const dbase::TableLayout layout = dbase::LayoutOf(slot, headers, descriptors, file.name());
+  dbase::TableChange change(file);
+  const dbase::TableAccess& access = change.access();
+  dbase::RequireWritable(layout, file.name());
+  TableHeader stored = dbase::DecodeHeader(dbase::ReadBytes(file, access, 1, dbase::kHeaderBytes));
+  // The caller's layout must be the file's, or the record lands elsewhere.
+  if (stored.header_length != layout.header.header_length ||
+      stored.record_length != layout.header.record_length) {
+    platform::fail(platform::ErrorCode::kLayoutNotUnderstood, file.name());
+  }
+  const std::int64_t count = stored.record_count;
+  if (count < 0 || count == INT32_MAX) dbase::FailRecordNumber(file.name());
+  dbase::RequireWholeRecords(file, access, stored, count);
+  std::string bytes(1, dbase::kBlankFlag);
+  bytes.reserve(static_cast<std::size_t>(stored.record_length) + 1);
+  append_fields(bytes, layout, values, file.name());
+  bytes.push_back(dbase::kEndMark);
+  file.write(stored.header_length + count * stored.record_length + 1, bytes);
+  dbase::StoreHeader(static_cast<std::int32_t>(count + 1), true, file, stored);
+  change.commit();
+  header = stored;
+  return static_cast<float>(count + 1);
+}
+
+}  // namespace kalvent::toolkit
