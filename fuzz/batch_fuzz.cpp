@@ -163,9 +163,14 @@ class Model {
     std::int64_t headings = 0;
   };
 
+  // The usage is the help's block from "usage:" to its first blank line;
+  // what follows explains the options and is --help's alone.
   Expected Usage(const std::string& before) {
     expected_.status = 2;
-    expected_.error = before + help_.substr(help_.find("usage:"));
+    const std::size_t start = help_.find("usage:");
+    const std::size_t end = help_.find("\n\n", start);
+    expected_.error =
+        before + help_.substr(start, end == std::string::npos ? end : end + 1 - start);
     return expected_;
   }
   void Fail(const std::string& error, const std::string& name) {
@@ -440,6 +445,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dialogue_error = platform::FatalError(platform::ErrorCode::kDiskFull, "BOOK.HTM").what();
   } else if (dialogue_ending == 3) {
     dialogue_error = platform::FatalError(platform::ErrorCode::kDeviceError, "no terminal").what();
+  }
+
+  // The options that keep attributes have their own model and tests
+  // (kept_attributes_test); this one knows the old rule alone.
+  for (const std::string& argument : arguments) {
+    if (argument.starts_with("--keep") || argument == "--dates-only") return 0;
   }
 
   Model model(folder, input, help);

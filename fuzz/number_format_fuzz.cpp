@@ -176,8 +176,9 @@ Float ValueFrom(FuzzBytes& bytes) {
     return std::bit_cast<Float>(bits);
   }
   // A whole number over a power of ten, as numbers in fields are.
-  const int whole = bytes.in_range(-32768, 32767) * (bytes.byte() % 2 == 0 ? 1 : 65537);
-  return static_cast<Float>(whole / std::pow(10.0, bytes.in_range(-12, 20)));
+  const std::int64_t whole =
+      std::int64_t{bytes.in_range(-32768, 32767)} * (bytes.byte() % 2 == 0 ? 1 : 65537);
+  return static_cast<Float>(static_cast<double>(whole) / std::pow(10.0, bytes.in_range(-12, 20)));
 }
 
 // Mostly small sizes, with halves; sometimes the edges, and any float.
