@@ -159,8 +159,12 @@ inline std::optional<LineRaster> RasterOf(double x1, double y1, double x2, doubl
       return std::nullopt;
     }
   }
-  return LineRaster(static_cast<std::int64_t>(Rounded(x1)), static_cast<std::int64_t>(Rounded(y1)),
-                    static_cast<std::int64_t>(Rounded(x2)), static_cast<std::int64_t>(Rounded(y2)));
+  // A cut far out keeps the error of its arithmetic: a coordinate near
+  // DBL_MAX may come back past the reach, and is held at it.
+  const auto whole = [](double value) {
+    return static_cast<std::int64_t>(std::clamp(Rounded(value), -kCutReach, kCutReach));
+  };
+  return LineRaster(whole(x1), whole(y1), whole(x2), whole(y2));
 }
 
 }  // namespace kalvent::platform
