@@ -5,7 +5,7 @@
 # and are kept between runs; findings land in build-fuzz/findings/.
 #
 #   fuzz/run-all.sh                    every harness, a fixed number of runs
-#   KALVENT_FUZZ_RUNS=100000 fuzz/run-all.sh dbase_fuzz
+#   KALVENT_FUZZ_RUNS=100000 fuzz/run-all.sh dbase_fuzz   (from seed 1; KALVENT_FUZZ_SEED for another)
 #   KALVENT_FUZZ_SECONDS=600 KALVENT_FUZZ_JOBS=4 fuzz/run-all.sh
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -153,7 +153,9 @@ for harness in "${harnesses[@]}"; do
     mkdir -p "$corpus"
     seed "$harness" "$corpus"
   fi
-  limit=(-runs="$runs")
+  # A fixed count runs from a fixed seed, so that CI's run is the same each
+  # time; a run for a time explores from a new one.
+  limit=(-runs="$runs" -seed="${KALVENT_FUZZ_SEED:-1}")
   [[ -n $seconds ]] && limit=(-max_total_time="$seconds")
   # libFuzzer's parallel mode writes one log per job into the current folder.
   ((jobs > 1)) && limit+=(-jobs="$jobs" -workers="$jobs")
