@@ -28,11 +28,15 @@ void adopt_orphans() {
   if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) throw std::runtime_error("no subreaper");
 }
 
-// How a process adopted by us ended: "" when it was killed.
+// How a process adopted by us ended: "" when it was killed, or when it saw
+// its test process gone before it could ask to die with it (fork_test_child
+// then ends it at once, with 126).
 std::string killed(pid_t pid) {
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return "not adopted";
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? "" : "it ran to its end";
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return "";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 126) return "";
+  return "it ran to its end";
 }
 
 // A stand-in for a test process that starts something, tells its number
