@@ -146,11 +146,15 @@ void CleanFilesInPlace(std::span<const std::string_view> files, const KeptAttrib
                        const Done& done) {
   Group group(kept, done);
   for (const std::string_view name : files) {
-    const std::optional<SmallFile> file = small_file(name);
+    std::optional<SmallFile> file = small_file(name);
+    // A name for a file already in the group is cleaned after it, as it
+    // would be one file after another: looked at again once the group has
+    // replaced it.
+    if (file && group.holds(file->status)) {
+      group.commit();
+      file = small_file(name);
+    }
     if (file) {
-      // A name for a file already in the group is cleaned after it, as it
-      // would be one file after another.
-      if (group.holds(file->status)) group.commit();
       group.add(name, *file);
       continue;
     }
