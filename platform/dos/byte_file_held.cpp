@@ -33,6 +33,7 @@ ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
     host_path_ = std::move(other.host_path_);
     journal_ = std::move(other.journal_);
     changing_ = std::exchange(other.changing_, false);
+    change_wrote_ = std::exchange(other.change_wrote_, false);
     holding_for_change_ = std::exchange(other.holding_for_change_, false);
     size_limited_ = other.size_limited_;
   }
@@ -114,6 +115,7 @@ void ByteFile::begin_change() {
     holding_for_change_ = true;
   }
   changing_ = true;
+  change_wrote_ = false;
 }
 
 void ByteFile::end_change() {
@@ -130,6 +132,13 @@ void ByteFile::end_change() {
 
 void ByteFile::abandon_change() noexcept {
   changing_ = false;
+  if (!change_wrote_) {
+    if (holding_for_change_) {
+      holding_ = false;
+      holding_for_change_ = false;
+    }
+    return;
+  }
   held_.clear();
   held_bytes_ = 0;
   try {

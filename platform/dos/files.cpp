@@ -212,6 +212,7 @@ void ByteFile::write(std::int64_t position, std::string_view bytes) {
   check_position(position, bytes.size(), name_);
   if (!file_) fail(ErrorCode::kBadFileName, name_);
   if (read_only_) fail(ErrorCode::kPermissionDenied, name_);
+  if (changing_) change_wrote_ = true;
   if (holding_) {
     hold(position - 1, bytes);
   } else {

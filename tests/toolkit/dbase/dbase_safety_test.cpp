@@ -355,6 +355,39 @@ TEST_F(DbaseSafety, AppendsInsideTheLockReachTheFileAtUnlock) {
   expect_readable("LOG.DBF", 301);
 }
 
+// A call refused inside the lock takes nothing with it: the appends before
+// it still reach the file, and so do those after it.
+TEST_F(DbaseSafety, ARefusedCallInsideTheLockKeepsTheCallsBeforeIt) {
+  const std::vector<std::pair<const char*, std::function<void(Table&)>>> refusals = {
+      {"write far past the end",
+       [](Table& table) {
+         table.write(1000, {"", "X", "1"});
+       }},
+      {"number that overflows",
+       [](Table& table) {
+         table.append({"", "X", "1234567"});
+       }},
+      {"removal of record 0", [](Table& table) { table.remove(0); }},
+  };
+  for (const auto& [what, refused] : refusals) {
+    SCOPED_TRACE(what);
+    fs::remove("LOG.DBF");
+    CreateTable("LOG.DBF", kLog);
+    {
+      Table table("LOG.DBF");
+      table.lock();
+      for (int i = 1; i <= 3; ++i) table.append({"", "A", std::to_string(i)});
+      EXPECT_THROW(refused(table), platform::FatalError);
+      EXPECT_EQ(table.append({"", "B", "4"}), 4);
+      table.unlock();
+    }
+    expect_readable("LOG.DBF", 4);
+    Table table("LOG.DBF");
+    EXPECT_EQ(table.read(3)[2], "     3");
+    EXPECT_EQ(table.read(4)[1], "B ");
+  }
+}
+
 // Every real table read and written back unchanged, record by record, is
 // the same bytes, whatever program wrote it.
 TEST_F(DbaseSafety, RealTablesWrittenBackUnchangedKeepEveryByte) {

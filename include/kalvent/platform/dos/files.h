@@ -70,7 +70,8 @@ class ByteFile {
   // either lock; begin_change() needs the exclusive one. end_change() puts
   // the change on the file, unless the caller holds writes (then it stays
   // held, whole); abandon_change() drops what the change wrote and what is
-  // held with it.
+  // held with it, and leaves what is held alone when the change wrote nothing
+  // (a call refused before its first write loses none of the calls before it).
   void recover_journal();
   void begin_change();
   void end_change();
@@ -162,6 +163,7 @@ class ByteFile {
   std::string host_path_;
   RollbackJournal journal_;
   bool changing_ = false;
+  bool change_wrote_ = false;        // the change has written or held a byte
   bool holding_for_change_ = false;  // the writes are held for the change alone
   bool size_limited_ = false;        // a file-size limit was set when the file was opened
 };
