@@ -1,4 +1,5 @@
 // CreateTable: a new, empty dBASE III table.
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -65,7 +66,8 @@ void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& 
   header.header_length = static_cast<std::int16_t>(header_length);
   header.record_length = static_cast<std::int16_t>(record_length);
 
-  std::string bytes = dbase::EncodeHeader(header);
+  const std::array<char, dbase::kHeaderBytes> head = dbase::EncodeHeader(header);
+  std::string bytes(head.begin(), head.end());
   bytes.resize(header_length + 1, '\0');
   for (std::size_t i = 1; i <= count; ++i) {
     const FieldDescriptor& field = fields[i];

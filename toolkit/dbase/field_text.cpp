@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/toolkit/numbers.h>
@@ -41,22 +42,24 @@ std::string fixed_text(double value, int decimals) {
   return std::string(without_blanks(text));
 }
 
-void append_right_aligned(std::string& bytes, std::string_view text, std::size_t length) {
-  bytes.append(length - text.size(), ' ');
-  bytes.append(text);
+// The text at the right of the field, blanks before it.
+void put_right_aligned(std::span<char> out, std::string_view text) {
+  const std::size_t blanks = out.size() - text.size();
+  std::memset(out.data(), ' ', blanks);
+  std::memcpy(out.data() + blanks, text.data(), text.size());
 }
 
-void append_number(std::string& bytes, const Field& field, std::string_view value,
-                   std::string_view file_name) {
+void put_number(std::span<char> out, const Field& field, std::string_view value,
+                std::string_view file_name) {
   const std::size_t length = field.length;
   const std::string_view shown = without_blanks(value);
   // Blank means "no value" to every other reader.
   if (shown.empty()) {
-    bytes.append(length, ' ');
+    std::memset(out.data(), ' ', length);
     return;
   }
   if (shown.size() <= length && has_numeric_shape(shown, field.decimals)) {
-    append_right_aligned(bytes, shown, length);
+    put_right_aligned(out, shown);
     return;
   }
   double number = NumberFromText(value);
@@ -67,7 +70,7 @@ void append_number(std::string& bytes, const Field& field, std::string_view valu
   for (int decimals = field.decimals; decimals >= 0; --decimals) {
     const std::string text = fixed_text(number, decimals);
     if (text.size() <= length) {
-      append_right_aligned(bytes, text, length);
+      put_right_aligned(out, text);
       return;
     }
   }
@@ -76,17 +79,17 @@ void append_number(std::string& bytes, const Field& field, std::string_view valu
 
 }  // namespace
 
-void AppendFieldText(std::string& bytes, const Field& field, std::string_view value,
-                     std::string_view file_name) {
+void PutFieldText(std::span<char> out, const Field& field, std::string_view value,
+                  std::string_view file_name) {
   // A text that fills the field is the field, whatever program wrote it.
   if (value.size() == field.length) {
-    bytes.append(value);
+    std::memcpy(out.data(), value.data(), value.size());
   } else if (field.type == 'N') {
-    append_number(bytes, field, value, file_name);
+    put_number(out, field, value, file_name);
   } else {
-    const std::string_view kept = value.substr(0, std::min(value.size(), field.length));
-    bytes.append(kept);
-    bytes.append(field.length - kept.size(), ' ');
+    const std::size_t kept = std::min(value.size(), field.length);
+    std::memcpy(out.data(), value.data(), kept);
+    std::memset(out.data() + kept, ' ', field.length - kept);
   }
 }
 

@@ -2,6 +2,7 @@
 // keep a record read and written back unchanged the same bytes.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,9 +10,9 @@
 
 namespace kalvent::toolkit::dbase {
 
-// Exactly the field's length; "Overflow" for a number whose whole part and
-// sign do not fit, before anything is written.
-void AppendFieldText(std::string& bytes, const Field& field, std::string_view value,
-                     std::string_view file_name);
+// Fills `out`, exactly the field's length; "Overflow" for a number whose
+// whole part and sign do not fit.
+void PutFieldText(std::span<char> out, const Field& field, std::string_view value,
+                  std::string_view file_name);
 
 }  // namespace kalvent::toolkit::dbase

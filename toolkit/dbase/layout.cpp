@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/platform/machine.h>
@@ -22,8 +23,8 @@ std::uint32_t unsigned_at(std::string_view bytes, std::size_t index, std::size_t
   return value;
 }
 
-void put_unsigned(std::string& bytes, std::uint32_t value, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+void put_unsigned(std::span<char> bytes, std::uint32_t value) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(value >> (8 * i));
 }
 
 }  // namespace
@@ -42,15 +43,16 @@ TableHeader DecodeHeader(std::string_view bytes) {
   return header;
 }
 
-std::string EncodeHeader(const TableHeader& header) {
-  std::string bytes;
-  bytes.reserve(kHeaderBytes);
-  for (const std::uint8_t byte : {header.version, header.year, header.month, header.day}) {
-    bytes.push_back(static_cast<char>(byte));
-  }
-  put_unsigned(bytes, std::bit_cast<std::uint32_t>(header.record_count), 4);
-  put_unsigned(bytes, std::bit_cast<std::uint16_t>(header.header_length), 2);
-  put_unsigned(bytes, std::bit_cast<std::uint16_t>(header.record_length), 2);
+std::array<char, kHeaderBytes> EncodeHeader(const TableHeader& header) {
+  std::array<char, kHeaderBytes> bytes{};
+  const std::span<char> all(bytes);
+  put_unsigned(all.subspan(0, 1), header.version);
+  put_unsigned(all.subspan(1, 1), header.year);
+  put_unsigned(all.subspan(2, 1), header.month);
+  put_unsigned(all.subspan(3, 1), header.day);
+  put_unsigned(all.subspan(4, 4), std::bit_cast<std::uint32_t>(header.record_count));
+  put_unsigned(all.subspan(8, 2), std::bit_cast<std::uint16_t>(header.header_length));
+  put_unsigned(all.subspan(10, 2), std::bit_cast<std::uint16_t>(header.record_length));
   return bytes;
 }
 
@@ -131,6 +133,13 @@ std::string ReadBytes(platform::ByteFile& file, const TableAccess& access, std::
   return bytes;
 }
 
+TableHeader ReadHeader(platform::ByteFile& file, const TableAccess& access) {
+  std::array<char, kHeaderBytes> bytes{};
+  const std::size_t got =
+      access.own_lock() ? file.read_past_cache(1, bytes) : file.read_into(1, bytes);
+  return DecodeHeader(std::string_view(bytes.data(), got));
+}
+
 std::int64_t WholeRecords(platform::ByteFile& file, const TableHeader& header) {
   if (header.record_length <= 0) return 0;
   const std::int64_t after_header = file.length() - std::max<std::int64_t>(0, header.header_length);
@@ -199,7 +208,8 @@ std::int16_t WriteHeader(std::int32_t count, bool stamp, platform::ByteFile& fil
 void StoreHeader(std::int32_t count, bool stamp, platform::ByteFile& file, TableHeader& header) {
   if (stamp) StampToday(header);
   header.record_count = count;
-  file.write(1, EncodeHeader(header));
+  const std::array<char, kHeaderBytes> bytes = EncodeHeader(header);
+  file.write(1, std::string_view(bytes.data(), bytes.size()));
 }
 
 }  // namespace kalvent::toolkit::dbase

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,7 +20,7 @@ inline constexpr char kEndMark = 0x1A;
 
 // Little-endian, whatever the host; missing bytes count as 0.
 TableHeader DecodeHeader(std::string_view bytes);
-std::string EncodeHeader(const TableHeader& header);
+std::array<char, kHeaderBytes> EncodeHeader(const TableHeader& header);
 FieldDescriptor DecodeDescriptor(std::string_view bytes);
 
 inline constexpr char kFieldListEnd = 0x0D;
@@ -135,6 +136,9 @@ class TableChange {
   platform::ByteFile& file_;
   bool committed_ = false;
 };
+
+// The header's first bytes as the file holds them now, read as ReadBytes reads.
+TableHeader ReadHeader(platform::ByteFile& file, const TableAccess& access);
 
 // A few bytes at the position, past the cache when the routine took its own
 // lock (they are read once), through it under the caller's.

@@ -1,5 +1,7 @@
 // WriteRecord and AppendRecord: one record's field texts written in place or
 // after the last record.
+#include <array>
+#include <span>
 #include <string>
 
 #include "toolkit/dbase/field_text.h"
@@ -12,14 +14,40 @@ namespace kalvent::toolkit {
 
 namespace {
 
-void append_fields(std::string& bytes, const dbase::TableLayout& layout,
-                   const std::vector<std::string>& values, std::string_view file_name) {
-  for (int i = 1; i <= layout.field_count; ++i) {
-    const auto index = static_cast<std::size_t>(i);
-    dbase::AppendFieldText(bytes, layout.field(i),
-                           index < values.size() ? values[index] : std::string_view(), file_name);
+// A record's bytes: its flag, its fields and room for an end mark, on the
+// stack for the records most tables have.
+class RecordBytes {
+ public:
+  RecordBytes(const dbase::TableLayout& layout, const std::vector<std::string>& values,
+              std::string_view file_name)
+      : size_(1 + layout.fields_length()) {
+    if (size_ + 1 > small_.size()) large_.resize(size_ + 1);
+    char* const bytes = data();
+    bytes[0] = dbase::kBlankFlag;
+    std::size_t at = 1;
+    for (int i = 1; i <= layout.field_count; ++i) {
+      const auto index = static_cast<std::size_t>(i);
+      const dbase::Field field = layout.field(i);
+      dbase::PutFieldText(std::span<char>(bytes + at, field.length), field,
+                          index < values.size() ? values[index] : std::string_view(), file_name);
+      at += field.length;
+    }
   }
-}
+  RecordBytes(const RecordBytes&) = delete;
+  RecordBytes& operator=(const RecordBytes&) = delete;
+
+  void add_end_mark() { data()[size_++] = dbase::kEndMark; }
+  std::string_view with_flag() const { return {data(), size_}; }
+  std::string_view fields() const { return with_flag().substr(1); }
+
+ private:
+  char* data() { return large_.empty() ? small_.data() : large_.data(); }
+  const char* data() const { return large_.empty() ? small_.data() : large_.data(); }
+
+  std::array<char, 512> small_;
+  std::string large_;
+  std::size_t size_;
+};
 
 }  // namespace
 
@@ -33,29 +61,25 @@ std::int16_t WriteRecord(float record, platform::ByteFile& file, std::int16_t sl
   dbase::TableChange change(file);
   const dbase::TableAccess& access = change.access();
   dbase::RequireWritable(layout, file.name());
-  std::string bytes(1, dbase::kBlankFlag);
-  append_fields(bytes, layout, values, file.name());
+  RecordBytes bytes(layout, values, file.name());
   dbase::RequireRecordInFile(record, file, layout.header);
   const std::int64_t position = dbase::FilePosition(first, file.name());
   // A new record starts where the end mark or the end of the file is.
   const std::string flag =
       result == 0 ? dbase::ReadBytes(file, access, position - 1, 1) : std::string(1, ' ');
   if (flag.size() == 1 && flag[0] != dbase::kEndMark) {
-    file.write(position, std::string_view(bytes).substr(1));
+    file.write(position, bytes.fields());
     change.commit();
     return result;
   }
   // Readers stop at the end mark: it comes after the new record, unless
   // records that the file counts follow (another writer's), whose flag it
   // would take.
-  const TableHeader stored =
-      dbase::DecodeHeader(dbase::ReadBytes(file, access, 1, dbase::kHeaderBytes));
+  const TableHeader stored = dbase::ReadHeader(file, access);
   const bool nothing_follows =
       file.length() <= position - 1 + static_cast<std::int64_t>(layout.header.record_length);
-  if (nothing_follows || stored.record_count <= round_to_whole(record)) {
-    bytes.push_back(dbase::kEndMark);
-  }
-  file.write(position - 1, bytes);
+  if (nothing_follows || stored.record_count <= round_to_whole(record)) bytes.add_end_mark();
+  file.write(position - 1, bytes.with_flag());
   change.commit();
   return result;
 }
@@ -67,7 +91,7 @@ float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& he
   dbase::TableChange change(file);
   const dbase::TableAccess& access = change.access();
   dbase::RequireWritable(layout, file.name());
-  TableHeader stored = dbase::DecodeHeader(dbase::ReadBytes(file, access, 1, dbase::kHeaderBytes));
+  TableHeader stored = dbase::ReadHeader(file, access);
   // The caller's layout must be the file's, or the record lands elsewhere.
   if (stored.header_length != layout.header.header_length ||
       stored.record_length != layout.header.record_length) {
@@ -76,11 +100,9 @@ float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& he
   const std::int64_t count = stored.record_count;
   if (count < 0 || count == INT32_MAX) dbase::FailRecordNumber(file.name());
   dbase::RequireWholeRecords(file, access, stored, count);
-  std::string bytes(1, dbase::kBlankFlag);
-  bytes.reserve(static_cast<std::size_t>(stored.record_length) + 1);
-  append_fields(bytes, layout, values, file.name());
-  bytes.push_back(dbase::kEndMark);
-  file.write(stored.header_length + count * stored.record_length + 1, bytes);
+  RecordBytes bytes(layout, values, file.name());
+  bytes.add_end_mark();
+  file.write(stored.header_length + count * stored.record_length + 1, bytes.with_flag());
   dbase::StoreHeader(static_cast<std::int32_t>(count + 1), true, file, stored);
   change.commit();
   header = stored;
