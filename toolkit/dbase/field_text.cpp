@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/toolkit/numbers.h>
@@ -45,8 +44,8 @@ std::string fixed_text(double value, int decimals) {
 // The text at the right of the field, blanks before it.
 void put_right_aligned(std::span<char> out, std::string_view text) {
   const std::size_t blanks = out.size() - text.size();
-  std::memset(out.data(), ' ', blanks);
-  std::memcpy(out.data() + blanks, text.data(), text.size());
+  std::fill_n(out.data(), blanks, ' ');
+  std::copy_n(text.data(), text.size(), out.data() + blanks);
 }
 
 void put_number(std::span<char> out, const Field& field, std::string_view value,
@@ -55,7 +54,7 @@ void put_number(std::span<char> out, const Field& field, std::string_view value,
   const std::string_view shown = without_blanks(value);
   // Blank means "no value" to every other reader.
   if (shown.empty()) {
-    std::memset(out.data(), ' ', length);
+    std::fill_n(out.data(), length, ' ');
     return;
   }
   if (shown.size() <= length && has_numeric_shape(shown, field.decimals)) {
@@ -83,13 +82,13 @@ void PutFieldText(std::span<char> out, const Field& field, std::string_view valu
                   std::string_view file_name) {
   // A text that fills the field is the field, whatever program wrote it.
   if (value.size() == field.length) {
-    std::memcpy(out.data(), value.data(), value.size());
+    std::copy_n(value.data(), value.size(), out.data());
   } else if (field.type == 'N') {
     put_number(out, field, value, file_name);
   } else {
     const std::size_t kept = std::min(value.size(), field.length);
-    std::memcpy(out.data(), value.data(), kept);
-    std::memset(out.data() + kept, ' ', field.length - kept);
+    std::copy_n(value.data(), kept, out.data());
+    std::fill_n(out.data() + kept, field.length - kept, ' ');
   }
 }
 
