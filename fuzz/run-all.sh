@@ -31,8 +31,12 @@ seed() {
   local harness=$1 corpus=$2
   case $harness in
     strip_tags_fuzz)
+      # The first byte: the window's size, and the options (0x50 --keep,
+      # 0x80 --dates-only).
       for f in "$fixtures"/bookmarks/*.htm*; do
         { printf '\x20'; cat "$f"; } >"$corpus/$(basename "$f")"
+        { printf '\x50'; cat "$f"; } >"$corpus/$(basename "$f").keep"
+        { printf '\x80'; cat "$f"; } >"$corpus/$(basename "$f").dates-only"
       done ;;
     number_text_fuzz)
       printf '\x00\x00\xc0\x3f\x00\x00\x00\x00' >"$corpus/one-and-a-half"

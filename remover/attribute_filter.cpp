@@ -31,9 +31,14 @@ AttributeFilter AttributeFilter::DroppingDates() {
 }
 
 bool AttributeFilter::compare_with_listed(std::string_view name) const {
-  return std::any_of(names_.begin(), names_.end(), [&](const std::string& listed) {
-    return platform::equal_ignoring_case(listed, name);
-  });
+  // The listed names are in capitals already: only the tag's name is raised.
+  for (const std::string& listed : names_) {
+    if (listed.size() != name.size()) continue;
+    std::size_t i = 0;
+    while (i < name.size() && platform::upper_ascii(name[i]) == listed[i]) ++i;
+    if (i == name.size()) return true;
+  }
+  return false;
 }
 
 }  // namespace kalvent::remover

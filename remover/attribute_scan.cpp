@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include <kalvent/platform/codepage/ascii_case.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kalvent::remover {
 
@@ -30,6 +35,26 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
   }
   return classes;
 }();
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: most names and values end within the first
+// sixteen, where a byte at a time costs a comparison and a branch each.
+__m128i Load16(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+__m128i Equal(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
+
+// Bits of the bytes that end a name (a blank, '=', '<' or '>') or, with
+// `equals_ends` false, a bare value.
+unsigned NameEnds(const char* at, bool equals_ends) {
+  const __m128i bytes = Load16(at);
+  __m128i ends = _mm_or_si128(_mm_or_si128(Equal(bytes, ' '), Equal(bytes, '\t')),
+                              _mm_or_si128(Equal(bytes, '\n'), Equal(bytes, '\r')));
+  ends = _mm_or_si128(
+      ends, _mm_or_si128(Equal(bytes, '\f'), _mm_or_si128(Equal(bytes, '<'), Equal(bytes, '>'))));
+  if (equals_ends) ends = _mm_or_si128(ends, Equal(bytes, '='));
+  return static_cast<unsigned>(_mm_movemask_epi8(ends));
+}
+#endif
 
 // The window's bytes read in runs, without asking the window for each.
 class Reader {
@@ -60,6 +85,18 @@ class Reader {
   int skip(ByteClass of) {
     for (;;) {
       if (next_ == end_ && !refill()) return kEnd;
+#if defined(__SSE2__)
+      if (of != kBlank) {
+        while (end_ - next_ >= 16) {
+          const unsigned ends = NameEnds(next_, of == kInName);
+          if (ends != 0) {
+            next_ += std::countr_zero(ends);
+            return static_cast<unsigned char>(*next_);
+          }
+          next_ += 16;
+        }
+      }
+#endif
       while (next_ != end_ && (kClasses[static_cast<unsigned char>(*next_)] & of) != 0) ++next_;
       if (next_ != end_) return static_cast<unsigned char>(*next_);
     }
@@ -69,9 +106,20 @@ class Reader {
   bool find(char byte) {
     // Most values are a few bytes: looked through here before memchr is
     // worth its call.
+#if defined(__SSE2__)
+    if (end_ - next_ >= 16) {
+      const auto hits = static_cast<unsigned>(_mm_movemask_epi8(Equal(Load16(next_), byte)));
+      if (hits != 0) {
+        next_ += std::countr_zero(hits);
+        return true;
+      }
+      next_ += 16;
+    }
+#else
     for (int i = 0; i < 16 && next_ != end_; ++i, ++next_) {
       if (*next_ == byte) return true;
     }
+#endif
     for (;;) {
       if (next_ == end_ && !refill()) return false;
       const void* hit = std::memchr(next_, byte, static_cast<std::size_t>(end_ - next_));
