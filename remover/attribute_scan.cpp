@@ -81,6 +81,34 @@ class Reader {
   }
   // Someone else read the window, which may have moved.
   void forget() { forget(offset()); }
+#if defined(__SSE2__)
+  // One blank, a name of fewer than sixteen bytes, '=' and a value in '"',
+  // all in the bytes at hand: the form of nearly every attribute an export
+  // has, read here in a few steps. Gives the name and moves past the value;
+  // for any other form gives nothing and stays.
+  std::optional<std::string_view> whole_quoted_attribute() {
+    if (next_ == end_ && !refill()) return std::nullopt;
+    const char* const blank = next_;
+    if (end_ - blank < 18 || *blank != ' ') return std::nullopt;
+    const unsigned ends = NameEnds(blank + 1, true);
+    if (ends == 0 || (ends & 1) != 0) return std::nullopt;
+    const char* const name_end = blank + 1 + std::countr_zero(ends);
+    if (end_ - name_end < 3 || name_end[0] != '=' || name_end[1] != '"') return std::nullopt;
+    const char* const value = name_end + 2;
+    const char* close = nullptr;
+    if (end_ - value >= 16) {
+      const auto hits = static_cast<unsigned>(_mm_movemask_epi8(Equal(Load16(value), '"')));
+      if (hits != 0) close = value + std::countr_zero(hits);
+    }
+    if (close == nullptr) {
+      close =
+          static_cast<const char*>(std::memchr(value, '"', static_cast<std::size_t>(end_ - value)));
+      if (close == nullptr) return std::nullopt;
+    }
+    next_ = close + 1;
+    return std::string_view(blank + 1, static_cast<std::size_t>(name_end - (blank + 1)));
+  }
+#endif
   // Moves past the bytes of class `of`; gives the byte after them.
   int skip(ByteClass of) {
     for (;;) {
@@ -174,6 +202,15 @@ std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from
   std::string held_name;
   for (;;) {
     const std::int64_t begin = reader.offset();
+#if defined(__SSE2__)
+    if (const std::optional<std::string_view> name = reader.whole_quoted_attribute()) {
+      if (filter.keeps(*name)) {
+        kept({begin, reader.offset()});
+        reader.forget();
+      }
+      continue;
+    }
+#endif
     int c = reader.skip_blanks();
     if (c == kEnd || c == '<') return std::nullopt;
     if (c == '>') return reader.offset();
