@@ -180,21 +180,11 @@ class Reader {
   const char* end_ = nullptr;
 };
 
-}  // namespace
-
-std::optional<std::int64_t> FindByte(InputWindow& input, std::int64_t from, char quote) {
-  for (std::int64_t offset = from;;) {
-    const auto bytes = input.at(offset);
-    if (bytes.empty()) return std::nullopt;
-    const void* hit = std::memchr(bytes.data(), quote, bytes.size());
-    if (hit != nullptr) return offset + (static_cast<const char*>(hit) - bytes.data());
-    offset += static_cast<std::int64_t>(bytes.size());
-  }
-}
-
-std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from,
-                                           const AttributeFilter& filter,
-                                           const std::function<void(AttributePiece)>& kept) {
+// `kept` gets each kept piece; `kReadsWindow`: it may read the window, which
+// the reader must then look at afresh.
+template <bool kReadsWindow, class Kept>
+std::optional<std::int64_t> Scan(InputWindow& input, std::int64_t from,
+                                 const AttributeFilter& filter, Kept&& kept) {
   Reader reader(input, from);
   // Up to one byte more than the longest listed name, which tells a longer
   // name from it without holding a name of any length.
@@ -205,8 +195,8 @@ std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from
 #if defined(__SSE2__)
     if (const std::optional<std::string_view> name = reader.whole_quoted_attribute()) {
       if (filter.keeps(*name)) {
-        kept({begin, reader.offset()});
-        reader.forget();
+        kept(AttributePiece{begin, reader.offset()});
+        if (kReadsWindow) reader.forget();
       }
       continue;
     }
@@ -246,10 +236,34 @@ std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from
       reader.move_to(end);
     }
     if (keep) {
-      kept({begin, end});
-      reader.forget();
+      kept(AttributePiece{begin, end});
+      if (kReadsWindow) reader.forget();
     }
   }
+}
+
+}  // namespace
+
+std::optional<std::int64_t> FindByte(InputWindow& input, std::int64_t from, char quote) {
+  for (std::int64_t offset = from;;) {
+    const auto bytes = input.at(offset);
+    if (bytes.empty()) return std::nullopt;
+    const void* hit = std::memchr(bytes.data(), quote, bytes.size());
+    if (hit != nullptr) return offset + (static_cast<const char*>(hit) - bytes.data());
+    offset += static_cast<std::int64_t>(bytes.size());
+  }
+}
+
+std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from,
+                                           const AttributeFilter& filter,
+                                           const std::function<void(AttributePiece)>& kept) {
+  return Scan<true>(input, from, filter, kept);
+}
+
+std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from,
+                                           const AttributeFilter& filter, KeptStretches& kept) {
+  kept.clear();
+  return Scan<false>(input, from, filter, [&kept](AttributePiece piece) { kept.add(piece); });
 }
 
 }  // namespace kalvent::remover

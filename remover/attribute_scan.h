@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "remover/attribute_filter.h"
 #include "remover/input_window.h"
@@ -23,12 +24,42 @@ struct AttributePiece {
   std::int64_t end = 0;
 };
 
+// The kept pieces of one tag, those that touch joined into one stretch, up
+// to a number of stretches; past it they are only counted as too many.
+class KeptStretches {
+ public:
+  explicit KeptStretches(std::size_t most) : most_(most) {}
+  void clear() {
+    stretches_.clear();
+    too_many_ = false;
+  }
+  void add(AttributePiece piece) {
+    if (!stretches_.empty() && stretches_.back().end == piece.begin) {
+      stretches_.back().end = piece.end;
+    } else if (stretches_.size() < most_) {
+      stretches_.push_back(piece);
+    } else {
+      too_many_ = true;
+    }
+  }
+  const std::vector<AttributePiece>& stretches() const { return stretches_; }
+  bool too_many() const { return too_many_; }
+
+ private:
+  std::size_t most_;
+  std::vector<AttributePiece> stretches_;
+  bool too_many_ = false;
+};
+
 // Calls `kept` with every piece the filter keeps, in order, and returns the
 // offset of the tag's '>', or nothing when the tag has no end. `kept` may
 // read the window.
 std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from,
                                            const AttributeFilter& filter,
                                            const std::function<void(AttributePiece)>& kept);
+// The same gathering the pieces, cleared first: no call for each.
+std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from,
+                                           const AttributeFilter& filter, KeptStretches& kept);
 
 // The offset of the first `quote` at or after `from`, or nothing at the end.
 std::optional<std::int64_t> FindByte(InputWindow& input, std::int64_t from, char quote);

@@ -121,24 +121,14 @@ class Pass {
     input_.release(tag + 1);
     const std::size_t lookahead = input_.capacity() / 8;
     if (from - tag <= static_cast<std::int64_t>(lookahead)) input_.at(from, lookahead);
-    stretches_.clear();
-    bool too_many = false;
-    const std::optional<std::int64_t> close =
-        ScanAttributes(input_, from, *kept_, [&](AttributePiece piece) {
-          if (!stretches_.empty() && stretches_.back().end == piece.begin) {
-            stretches_.back().end = piece.end;
-          } else if (stretches_.size() < kMostKeptStretches) {
-            stretches_.push_back(piece);
-          } else {
-            too_many = true;
-          }
-        });
+    const std::optional<std::int64_t> close = ScanAttributes(input_, from, *kept_, stretches_);
     if (!close) return std::nullopt;
-    if (too_many) {
+    if (stretches_.too_many()) {
       ScanAttributes(input_, from, *kept_,
                      [&](AttributePiece piece) { write_range(piece.begin, piece.end); });
     } else {
-      for (const AttributePiece& piece : stretches_) write_range(piece.begin, piece.end);
+      for (const AttributePiece& piece : stretches_.stretches())
+        write_range(piece.begin, piece.end);
     }
     copied_ = *close;
     return *close + 1;
@@ -240,7 +230,7 @@ class Pass {
   bool shown_;
   std::string_view pattern_;
   const std::optional<AttributeFilter>& kept_;
-  std::vector<AttributePiece> stretches_;
+  KeptStretches stretches_{kMostKeptStretches};
   std::int64_t copied_ = 0;  // everything before this offset is written
 };
 
