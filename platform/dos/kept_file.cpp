@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/dos/link_target.h"
 #include "platform/dos/name_lookup.h"
 #include "platform/dos/staged_file.h"
 #include <kalvent/platform/fatal_error.h>
@@ -82,9 +83,15 @@ std::string directory_of(const std::string& host_path) {
 
 void write_kept_file(std::string_view dos_name, std::string_view bytes,
                      std::string_view signature) {
-  const std::string host_path = look_up(dos_name).host_path.string();
-  // Refused before anything is written.
-  stands_earlier(host_path, signature, dos_name);
+  const std::filesystem::path named = look_up(dos_name).host_path;
+  // Through a link, the file it names is the one looked at and replaced.
+  const std::filesystem::path target = through_links(named);
+  const std::string host_path = target.string();
+  // Refused before anything is written; a link to nothing would make a
+  // file wherever it points.
+  if (!stands_earlier(host_path, signature, dos_name) && target != named) {
+    fail(ErrorCode::kWorkFileNameInUse, dos_name);
+  }
   StagedFile staged(directory_of(host_path), bytes, dos_name);
   // Looked at again just before the name is taken: whatever came under it
   // since is refused the same way.
@@ -98,9 +105,10 @@ void write_kept_file(std::string_view dos_name, std::string_view bytes,
 std::string read_kept_file(std::string_view dos_name, std::size_t count) {
   const DosNameLookup lookup = look_up(dos_name);
   if (lookup.outcome == DosNameLookup::Outcome::kNew) fail(ErrorCode::kFileNotFound, dos_name);
-  // Never waiting: a FIFO opens at once and is then refused.
-  const FileDescriptor file =
-      open_retrying(lookup.host_path.string(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  // Never waiting: a FIFO opens at once and is then refused. A link is
+  // read through, as it is written through.
+  const FileDescriptor file = open_retrying(through_links(lookup.host_path).string(),
+                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (!file) {
     if (errno == ELOOP) fail(ErrorCode::kWorkFileNameInUse, dos_name);
     fail_errno(errno, dos_name);

@@ -5,8 +5,9 @@
 // as it was. An earlier file is a regular file, found in any letter case,
 // that begins with the kind's signature, or an empty one (nothing to lose);
 // a user's own file under the name is never touched, nor is anything but a
-// regular file (a link, a directory, a FIFO): the run stops with "work file
-// name in use" naming it.
+// regular file (a directory, a FIFO, a link to nothing): the run stops with
+// "work file name in use" naming it. A link to a file stands for that file:
+// it is read and, when it is an earlier one, replaced, the link kept.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +19,10 @@ namespace kalvent::platform {
 // A read-only earlier file is "Permission denied", as DOS had it.
 void write_kept_file(std::string_view dos_name, std::string_view bytes, std::string_view signature);
 
-// Up to `count` bytes from the start of the regular file under the name,
-// read without following a link: "File not found" when nothing stands
-// there, "work file name in use" for anything but a regular file.
+// Up to `count` bytes from the start of the regular file under the name or
+// at the end of its links: "File not found" when nothing stands there (a
+// link to nothing too), "work file name in use" for anything but a regular
+// file.
 std::string read_kept_file(std::string_view dos_name, std::size_t count);
 
 }  // namespace kalvent::platform

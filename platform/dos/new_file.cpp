@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/link_target.h"
 #include <kalvent/platform/dos/files.h>
 #include <kalvent/platform/dos/names.h>
 #include <kalvent/platform/fatal_error.h>
@@ -25,22 +26,8 @@ namespace kalvent::platform {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
-constexpr int kMostLinksFollowed = 40;
 constexpr int kMostNamingAttempts = 100;
 constexpr std::string_view kStagingPrefix = ".kalvent-";
-
-// The file a link points to, through any chain of links, so that the link
-// stays and the file it names is replaced.
-std::filesystem::path through_links(std::filesystem::path path) {
-  for (int i = 0; i < kMostLinksFollowed; ++i) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) break;
-    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-    if (error) break;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return path;
-}
 
 // umask(2) is read only by setting it; the file layer runs on one thread.
 mode_t current_umask() {

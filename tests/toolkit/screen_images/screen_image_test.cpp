@@ -226,16 +226,45 @@ TEST_F(ScreenImage, OnlyARegularFileUnderAnImageNameIsReplaced) {
       fs::remove_all("elsewhere");
       testing::make_thing(thing, routine.file);
       const std::string before = testing::record_of(routine.file);
-      const bool regular = thing == testing::Thing::kFile || thing == testing::Thing::kEmptyFile;
+      // A link to a file stands for the file.
+      const bool regular = thing == testing::Thing::kFile || thing == testing::Thing::kEmptyFile ||
+                           thing == testing::Thing::kLinkToFile;
       const platform::FatalError error = fatal_error_of(routine.run);
       // A regular file that is not an image is too short to load, and is
       // the user's own: it is never replaced.
-      EXPECT_EQ(error.code(), regular && routine.loads ? ErrorCode::kInputPastEnd
-                                                       : ErrorCode::kWorkFileNameInUse);
+      ErrorCode expected = ErrorCode::kWorkFileNameInUse;
+      if (routine.loads && regular) expected = ErrorCode::kInputPastEnd;
+      if (routine.loads && thing == testing::Thing::kDanglingLink) {
+        expected = ErrorCode::kFileNotFound;
+      }
+      EXPECT_EQ(error.code(), expected);
       EXPECT_EQ(error.file_name(), routine.file);
       EXPECT_EQ(testing::record_of(routine.file), before);
     }
   }
+}
+
+// An image reached through a link (kept in another folder, say) is read
+// through it and replaced where it lies; the link stays.
+TEST_F(ScreenImage, AnImageBehindALinkIsReadAndReplacedThroughIt) {
+  fs::create_directory("images");
+  write_file("images/last.img", header(3) + "abc");
+  fs::create_symlink("images/last.img", "TMP.$$$");
+  fill(pattern(8));
+  RestoreScreen();
+  EXPECT_EQ(bytes_of(memory(), 3), "abc");
+
+  const Memory saved = pattern(5);
+  fill(saved);
+  SaveScreen();
+  EXPECT_TRUE(fs::is_symlink("TMP.$$$"));
+  EXPECT_EQ(fs::read_symlink("TMP.$$$"), "images/last.img");
+  EXPECT_EQ(read_file("images/last.img").size(), 4103u);
+  fill(pattern(8));
+  RestoreScreen();
+  EXPECT_EQ(difference(memory(), saved), "");
+  // Nothing staged was left in either folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator("images"), fs::directory_iterator()), 1);
 }
 
 // What an earlier save left is replaced by the next, in the name's own
