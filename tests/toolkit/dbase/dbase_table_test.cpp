@@ -20,6 +20,12 @@
 #include <kalvent/platform/machine.h>
 #include <kalvent/toolkit/dbase.h>
 
+// GCC 12 at -O3 takes the strings of the tables of cases below for
+// uninitialized when the tables are destroyed, a false positive.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace kalvent::toolkit {
 namespace {
 
