@@ -61,13 +61,16 @@ void TerminalRenderer::render(const TextScreen& screen, std::string& out, Faces 
 }
 
 std::size_t TerminalRenderer::draw_differences(const TextScreen& screen, const Cells& shown,
-                                               int& next_cell, std::span<char> out) const noexcept {
+                                               int& next_cell, std::span<char> out,
+                                               InFlight in_flight) const noexcept {
   const auto memory = screen.memory();
   std::size_t used = 0;
   for (; next_cell < kCells; ++next_cell) {
     const auto cell = static_cast<std::size_t>(next_cell);
     const std::uint16_t wanted = cell_value(memory[2 * cell], memory[2 * cell + 1]);
-    if (wanted == shown[cell]) continue;
+    const bool known = !in_flight.clears &&
+                       (in_flight.after == nullptr || (*in_flight.after)[cell] == shown[cell]);
+    if (known && wanted == shown[cell]) continue;
     const std::uint8_t attribute = attribute_of(wanted);
     const std::string_view parts[] = {
         codes_.move(next_cell % kColumns, next_cell / kColumns), codes_.reset_pen,

@@ -35,14 +35,27 @@ class TerminalRenderer {
   using Cells = std::array<std::uint16_t, kCells>;
   const Cells& shown() const { return shown_; }
 
-  // The cells from `next_cell` on whose memory differs from `shown`, each
-  // whole with a move and a pen of its own, into `out` as far as they fit;
-  // returns the bytes written and moves `next_cell` past the last cell
-  // looked at (kCells: all done). For a last picture only: the renderer's
-  // idea of cursor and pen does not follow them. Allocates nothing, so that
-  // a signal handler can draw with it.
+  // A frame on its way to the terminal when a signal came: each cell it
+  // changes (where `after` differs from what was shown before it) may show
+  // either picture, and after a frame that clears, any cell may show
+  // nothing.
+  struct InFlight {
+    const Cells* after = nullptr;
+    bool clears = false;
+  };
+
+  // The cells from `next_cell` on whose memory differs from `shown`, or that
+  // a frame in flight leaves unknown, each whole with a move and a pen of its
+  // own, into `out` as far as they fit; returns the bytes written and moves
+  // `next_cell` past the last cell looked at (kCells: all done). For a last
+  // picture only: the renderer's idea of cursor and pen does not follow
+  // them. Allocates nothing, so that a signal handler can draw with it.
   std::size_t draw_differences(const TextScreen& screen, const Cells& shown, int& next_cell,
-                               std::span<char> out) const noexcept;
+                               std::span<char> out, InFlight in_flight) const noexcept;
+  std::size_t draw_differences(const TextScreen& screen, const Cells& shown, int& next_cell,
+                               std::span<char> out) const noexcept {
+    return draw_differences(screen, shown, next_cell, out, InFlight{});
+  }
 
   // The terminal's contents are unknown (start, resize, another program
   // wrote to it): the next frame clears it and draws every cell.

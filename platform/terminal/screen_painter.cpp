@@ -117,9 +117,17 @@ TerminalDisplay::TerminalDisplay(TextScreen& screen, int tty_fd, TerminalCodes c
 
 std::size_t TerminalDisplay::settle(int& next_cell, std::span<char> out) const noexcept {
   const int index = on_terminal_index_;
+  const int in_flight = frame_in_flight_;
   std::atomic_signal_fence(std::memory_order_acquire);
+  TerminalRenderer::InFlight frame;
+  if (in_flight != 0) {
+    // Either entry may be the one before the frame: the cells where they
+    // differ are drawn again whichever it is.
+    frame.after = &on_terminal_[static_cast<std::size_t>(1 - index)];
+    frame.clears = in_flight == 2;
+  }
   return renderer_.draw_differences(screen_, on_terminal_[static_cast<std::size_t>(index)],
-                                    next_cell, out);
+                                    next_cell, out, frame);
 }
 
 void TerminalDisplay::enter() {
@@ -195,18 +203,23 @@ void TerminalDisplay::draw(bool wait_for_room_allowed, TerminalRenderer::Faces f
   }
   last_frame_ = Clock::now();
   frame_.clear();
-  if (renderer_.draws_all())
-    frame_ += renderer_.codes().screen_modes + renderer_.codes().hide_cursor;
+  const bool clears = renderer_.draws_all();
+  if (clears) frame_ += renderer_.codes().screen_modes + renderer_.codes().hide_cursor;
   renderer_.render(screen_, frame_, faces);
   screen_.clear_changes();
   message_shown_ = false;
-  if (!frame_.empty()) write_all(tty_fd_, frame_);
-  // What a signal from here on settles the picture from, and where it
-  // leaves the cursor.
+  // What a signal settles the picture from: while the frame goes out the
+  // terminal may show it in part, so its cells count as unknown.
   const int next = 1 - on_terminal_index_;
   on_terminal_[static_cast<std::size_t>(next)] = renderer_.shown();
   std::atomic_signal_fence(std::memory_order_release);
+  frame_in_flight_ = clears ? 2 : 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (!frame_.empty()) write_all(tty_fd_, frame_);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   on_terminal_index_ = next;
+  std::atomic_signal_fence(std::memory_order_release);
+  frame_in_flight_ = 0;
   signals_.set_shell_row(current_shell_row());
 }
 

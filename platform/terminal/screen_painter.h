@@ -96,6 +96,9 @@ class TerminalDisplay : public ScreenListener, private SignalPicture {
   // so that a signal always finds one that is not being written.
   std::array<TerminalRenderer::Cells, 2> on_terminal_{};
   volatile sig_atomic_t on_terminal_index_ = 0;
+  // While a frame is written: 1, or 2 for one that clears the terminal; the
+  // other entry of on_terminal_ then holds what it will show.
+  volatile sig_atomic_t frame_in_flight_ = 0;
 };
 
 }  // namespace kalvent::platform

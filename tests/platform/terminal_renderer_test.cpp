@@ -253,6 +253,40 @@ TEST_F(TerminalRendererTest, LastFrameAndSignalPictureShowTheMemory) {
   EXPECT_EQ(model.glyphs_written(), glyphs + 1);
 }
 
+// A signal while a frame goes out: the terminal has the frame's bytes (here
+// the cursor mark's face) while what the display last took as shown is
+// the picture before it. Settled from that picture alone, the cell would
+// keep the mark; the frame's cells are drawn again.
+TEST_F(TerminalRendererTest, ASignalPictureRedrawsTheCellsOfAFrameInFlight) {
+  screen.locate(7, 22);
+  screen.write("a");
+  frame(renderer, screen, model);
+  const TerminalRenderer::Cells before = renderer.shown();
+  flicker_once(screen);
+  frame(renderer, screen, model);  // the frame "in flight", already on the terminal
+  ASSERT_EQ(model.at(21, 6).glyph, "\u25A0");
+  const TerminalRenderer::Cells after = renderer.shown();
+
+  const auto settle = [&](TerminalRenderer::InFlight in_flight) {
+    std::array<char, 32> bytes;
+    int next = 0;
+    while (next < kCells) {
+      const std::size_t size = renderer.draw_differences(screen, before, next, bytes, in_flight);
+      model.feed(std::string_view(bytes.data(), size));
+      if (size == 0) break;
+    }
+  };
+  settle({});
+  EXPECT_EQ(model.at(21, 6).glyph, "\u25A0") << "the fault this guards against";
+  const int glyphs = model.glyphs_written();
+  settle({.after = &after});
+  EXPECT_EQ(model.at(21, 6).glyph, "a");
+  EXPECT_EQ(model.glyphs_written(), glyphs + 1) << "only the frame's cells";
+  // After a frame that clears, every cell is drawn.
+  settle({.after = &after, .clears = true});
+  EXPECT_EQ(model.glyphs_written(), glyphs + 1 + kCells);
+}
+
 TEST_F(TerminalRendererTest, CellChangedForGoodShowsItsNewContents) {
   screen.locate(2, 2);
   screen.write("a");
