@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz_bytes.h"
+#include "halves_to_even.h"
 #include "number_text_model.h"
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/toolkit/numbers.h>
@@ -41,14 +42,7 @@ Outcome OutcomeOf(Call&& call) {
 
 constexpr std::size_t kMostSize = 32767;
 
-// Halves to the even neighbour, by hand.
-double HalvesToEven(double value) {
-  const double down = std::floor(value);
-  const double rest = value - down;
-  if (rest > 0.5) return down + 1;
-  if (rest < 0.5) return down;
-  return std::fmod(down, 2.0) == 0 ? down : down + 1;
-}
+using fuzzing::HalvesToEven;
 
 // A width or a decimal count as a count; nothing when it must be refused.
 std::optional<std::size_t> ModelSize(float size) {

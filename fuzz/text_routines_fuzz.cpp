@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_bytes.h"
+#include "halves_to_even.h"
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/platform/headless.h>
 #include <kalvent/platform/machine.h>
@@ -251,14 +252,7 @@ void CheckSplitWords(FuzzBytes& bytes) {
 
 // --- DayOfWeek ---------------------------------------------------------------
 
-// Halves to the even neighbour, by hand.
-double HalvesToEven(double value) {
-  const double down = std::floor(value);
-  const double rest = value - down;
-  if (rest > 0.5) return down + 1;
-  if (rest < 0.5) return down;
-  return std::fmod(down, 2.0) == 0 ? down : down + 1;
-}
+using fuzzing::HalvesToEven;
 
 // The remainder of a whole number by a small modulus, 0 to modulus - 1,
 // exactly for any double: value = mantissa x 2^power with a 53-bit mantissa.

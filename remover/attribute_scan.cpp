@@ -56,6 +56,23 @@ unsigned NameEnds(const char* at, bool equals_ends) {
 }
 #endif
 
+// The first `byte` in [from, end), or null. Most values are a few bytes:
+// their first sixteen are looked through before memchr is worth its call.
+const char* FindIn(const char* from, const char* end, char byte) {
+#if defined(__SSE2__)
+  if (end - from >= 16) {
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(Equal(Load16(from), byte)));
+    if (hits != 0) return from + std::countr_zero(hits);
+    from += 16;
+  }
+#else
+  for (int i = 0; i < 16 && from != end; ++i, ++from) {
+    if (*from == byte) return from;
+  }
+#endif
+  return static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
+}
+
 // The window's bytes read in runs, without asking the window for each.
 class Reader {
  public:
@@ -94,17 +111,8 @@ class Reader {
     if (ends == 0 || (ends & 1) != 0) return std::nullopt;
     const char* const name_end = blank + 1 + std::countr_zero(ends);
     if (end_ - name_end < 3 || name_end[0] != '=' || name_end[1] != '"') return std::nullopt;
-    const char* const value = name_end + 2;
-    const char* close = nullptr;
-    if (end_ - value >= 16) {
-      const auto hits = static_cast<unsigned>(_mm_movemask_epi8(Equal(Load16(value), '"')));
-      if (hits != 0) close = value + std::countr_zero(hits);
-    }
-    if (close == nullptr) {
-      close =
-          static_cast<const char*>(std::memchr(value, '"', static_cast<std::size_t>(end_ - value)));
-      if (close == nullptr) return std::nullopt;
-    }
+    const char* const close = FindIn(name_end + 2, end_, '"');
+    if (close == nullptr) return std::nullopt;
     next_ = close + 1;
     return std::string_view(blank + 1, static_cast<std::size_t>(name_end - (blank + 1)));
   }
@@ -132,27 +140,10 @@ class Reader {
   int skip_blanks() { return skip(kBlank); }
   // Moves to the first `byte` from here on; false when the input ends first.
   bool find(char byte) {
-    // Most values are a few bytes: looked through here before memchr is
-    // worth its call.
-#if defined(__SSE2__)
-    if (end_ - next_ >= 16) {
-      const auto hits = static_cast<unsigned>(_mm_movemask_epi8(Equal(Load16(next_), byte)));
-      if (hits != 0) {
-        next_ += std::countr_zero(hits);
-        return true;
-      }
-      next_ += 16;
-    }
-#else
-    for (int i = 0; i < 16 && next_ != end_; ++i, ++next_) {
-      if (*next_ == byte) return true;
-    }
-#endif
     for (;;) {
       if (next_ == end_ && !refill()) return false;
-      const void* hit = std::memchr(next_, byte, static_cast<std::size_t>(end_ - next_));
-      if (hit != nullptr) {
-        next_ = static_cast<const char*>(hit);
+      if (const char* hit = FindIn(next_, end_, byte)) {
+        next_ = hit;
         return true;
       }
       next_ = end_;
