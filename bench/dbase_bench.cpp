@@ -5,13 +5,22 @@
 //   dbase_bench append FILE COUNT         a new table, then COUNT appends
 //   dbase_bench append-locked FILE COUNT  the same appends under one LockTable
 //   dbase_bench texts COUNT               only the program's texts of those records
+//   dbase_bench floor FILE COUNT          those texts packed by hand into a new
+//                                         table's bytes, written 256 KiB at a time
 // The appended records are those of bench/make_table.py, byte for byte.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <kalvent/platform/fatal_error.h>
@@ -103,10 +112,74 @@ void Texts(std::int32_t count) {
   std::printf("%d records, %zu text bytes\n", count, bytes);
 }
 
+// The least any writer of the table does with those texts: no checks, no
+// lock, no journal, the bytes straight into a buffer and out in big writes.
+void Floor(const char* name, std::int32_t count) {
+  constexpr std::array<std::string_view, 5> kNames = {"NAME", "CITY", "CODE", "QTY", "PRICE"};
+  constexpr std::array<std::size_t, 5> kLengths = {30, 20, 10, 8, 11};
+  constexpr std::size_t kRecordLength = 80;
+  constexpr std::size_t kHeaderLength = 32 * (kNames.size() + 1) + 1;
+  std::vector<char> buffer(256 * 1024 + kRecordLength, '\0');
+  char* at = buffer.data();
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  ::localtime_r(&now, &today);
+  *at++ = 3;
+  *at++ = static_cast<char>(today.tm_year);
+  *at++ = static_cast<char>(today.tm_mon + 1);
+  *at++ = static_cast<char>(today.tm_mday);
+  for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<char>(count >> shift);
+  *at++ = static_cast<char>(kHeaderLength & 0xFF);
+  *at++ = static_cast<char>(kHeaderLength >> 8);
+  *at++ = static_cast<char>(kRecordLength);
+  at = buffer.data() + 32;
+  for (std::size_t f = 0; f < kNames.size(); ++f) {
+    std::copy(kNames[f].begin(), kNames[f].end(), at);
+    at[11] = f < 3 ? 'C' : 'N';
+    at[16] = static_cast<char>(kLengths[f]);
+    at[17] = f == 4 ? 2 : 0;
+    at += 32;
+  }
+  *at++ = '\r';
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot make the table");
+  const auto write_out = [fd, &buffer, &at] {
+    const auto size = static_cast<std::size_t>(at - buffer.data());
+    if (::write(fd, buffer.data(), size) != static_cast<ssize_t>(size)) {
+      throw std::runtime_error("cannot write the table");
+    }
+    at = buffer.data();
+  };
+  std::vector<std::string> values(6);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    FillRecord(i, count, values);
+    *at++ = ' ';
+    for (std::size_t f = 0; f < kNames.size(); ++f) {
+      const std::string& text = values[f + 1];
+      const std::size_t length = kLengths[f];
+      const std::size_t blanks = length - text.size();
+      // Texts on the left, numbers on the right.
+      char* const text_at = f < 3 ? at : at + blanks;
+      std::memset(f < 3 ? at + text.size() : at, ' ', blanks);
+      std::memcpy(text_at, text.data(), text.size());
+      at += length;
+    }
+    if (at - buffer.data() >= 256 * 1024) write_out();
+  }
+  *at++ = '\x1a';
+  write_out();
+  ::close(fd);
+  std::printf("%d records written\n", count);
+}
+
 int run(int argc, char** argv) {
   const std::string_view mode = argc > 2 ? argv[1] : "";
   if (mode == "texts" && argc == 3) {
     Texts(std::stoi(argv[2]));
+    return 0;
+  }
+  if (mode == "floor" && argc == 4) {
+    Floor(argv[2], std::stoi(argv[3]));
     return 0;
   }
   const bool append = (mode == "append" || mode == "append-locked") && argc == 4;
@@ -114,7 +187,7 @@ int run(int argc, char** argv) {
     std::fputs(
         "usage: dbase_bench find FILE FIELD TEXT | dbase_bench read FILE\n"
         "       dbase_bench append FILE COUNT | dbase_bench append-locked FILE COUNT\n"
-        "       dbase_bench texts COUNT\n",
+        "       dbase_bench texts COUNT | dbase_bench floor FILE COUNT\n",
         stderr);
     return 2;
   }

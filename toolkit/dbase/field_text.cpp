@@ -13,23 +13,24 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view without_blanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && text[first] == ' ') ++first;
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
 }
 
 // "-", digits, and a point with exactly `decimals` digits when there are any:
 // the shape other writers give a number, kept as it stands.
 bool has_numeric_shape(std::string_view text, int decimals) {
-  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
-  const auto point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  if (!std::all_of(whole.begin(), whole.end(), is_digit)) return false;
-  if (decimals == 0) return point == std::string_view::npos && !whole.empty();
-  if (point == std::string_view::npos) return false;
-  const std::string_view fraction = text.substr(point + 1);
-  return static_cast<int>(fraction.size()) == decimals &&
-         std::all_of(fraction.begin(), fraction.end(), is_digit);
+  std::size_t at = !text.empty() && text.front() == '-' ? 1 : 0;
+  const std::size_t whole_start = at;
+  while (at < text.size() && is_digit(text[at])) ++at;
+  if (decimals == 0) return at == text.size() && at > whole_start;
+  if (at == text.size() || text[at] != '.') return false;
+  const std::size_t fraction_start = ++at;
+  while (at < text.size() && is_digit(text[at])) ++at;
+  return at == text.size() && at - fraction_start == static_cast<std::size_t>(decimals);
 }
 
 // The value with the decimals, without blanks; with none, without the point.

@@ -30,6 +30,11 @@ void put_unsigned(std::span<char> bytes, std::uint32_t value) {
 }  // namespace
 
 TableHeader DecodeHeader(std::string_view bytes) {
+  std::array<char, kHeaderBytes> whole{};
+  // Read once per record under a caller's lock: the missing bytes padded
+  // first, so that each field is read without a test per byte.
+  std::copy_n(bytes.data(), std::min(bytes.size(), whole.size()), whole.data());
+  bytes = std::string_view(whole.data(), whole.size());
   TableHeader header{};
   header.version = byte_at(bytes, 0);
   header.year = byte_at(bytes, 1);

@@ -15,12 +15,13 @@ namespace kalvent::toolkit {
 namespace {
 
 // A record's bytes: its flag, its fields and room for an end mark, on the
-// stack for the records most tables have.
+// stack for the records most tables have. The layout is a writable one, its
+// fields filling the record.
 class RecordBytes {
  public:
   RecordBytes(const dbase::TableLayout& layout, const std::vector<std::string>& values,
               std::string_view file_name)
-      : size_(1 + layout.fields_length()) {
+      : size_(static_cast<std::size_t>(layout.header.record_length)) {
     if (size_ + 1 > small_.size()) large_.resize(size_ + 1);
     char* const bytes = data();
     bytes[0] = dbase::kBlankFlag;
