@@ -217,11 +217,21 @@ std::string ByteFile::stored_bytes(std::int64_t offset, std::size_t count) {
 
 void ByteFile::hold(std::int64_t offset, std::string_view bytes) {
   const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
-  // The runs that the write overlaps or touches.
-  auto first = std::lower_bound(held_.begin(), held_.end(), offset,
-                                [](const HeldRun& run, std::int64_t at) { return run.end() < at; });
-  auto last = first;
-  while (last != held_.end() && last->offset <= end) ++last;
+  // The runs that the write overlaps or touches; for the writes of appends
+  // (the last run's end, a table's header in the first), found at once.
+  auto first = held_.begin();
+  auto last = held_.end();
+  if (!held_.empty() && held_.back().offset <= offset && offset <= held_.back().end()) {
+    first = std::prev(last);
+  } else if (held_.size() > 1 && held_.front().offset <= offset && offset <= held_.front().end() &&
+             end < held_[1].offset) {
+    last = std::next(first);
+  } else {
+    first = std::lower_bound(held_.begin(), held_.end(), offset,
+                             [](const HeldRun& run, std::int64_t at) { return run.end() < at; });
+    last = first;
+    while (last != held_.end() && last->offset <= end) ++last;
+  }
   if (first == last) {
     held_bytes_ += bytes.size();
     held_.insert(first, HeldRun{offset, std::string(bytes)});

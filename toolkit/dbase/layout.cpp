@@ -17,9 +17,11 @@ std::uint8_t byte_at(std::string_view bytes, std::size_t index) {
   return index < bytes.size() ? static_cast<std::uint8_t>(bytes[index]) : 0;
 }
 
-std::uint32_t unsigned_at(std::string_view bytes, std::size_t index, std::size_t width) {
+std::uint32_t unsigned_in(std::span<const char> bytes) {
   std::uint32_t value = 0;
-  for (std::size_t i = width; i-- > 0;) value = (value << 8) | byte_at(bytes, index + i);
+  for (std::size_t i = bytes.size(); i-- > 0;) {
+    value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
+  }
   return value;
 }
 
@@ -30,21 +32,21 @@ void put_unsigned(std::span<char> bytes, std::uint32_t value) {
 }  // namespace
 
 TableHeader DecodeHeader(std::string_view bytes) {
-  std::array<char, kHeaderBytes> whole{};
   // Read once per record under a caller's lock: the missing bytes padded
-  // first, so that each field is read without a test per byte.
-  std::copy_n(bytes.data(), std::min(bytes.size(), whole.size()), whole.data());
-  bytes = std::string_view(whole.data(), whole.size());
+  // first, so that no byte is tested against the end.
+  std::array<char, kHeaderBytes> padded{};
+  std::copy_n(bytes.data(), std::min(bytes.size(), padded.size()), padded.data());
+  const std::span<const char> all(padded);
   TableHeader header{};
-  header.version = byte_at(bytes, 0);
-  header.year = byte_at(bytes, 1);
-  header.month = byte_at(bytes, 2);
-  header.day = byte_at(bytes, 3);
-  header.record_count = std::bit_cast<std::int32_t>(unsigned_at(bytes, 4, 4));
+  header.version = static_cast<std::uint8_t>(padded[0]);
+  header.year = static_cast<std::uint8_t>(padded[1]);
+  header.month = static_cast<std::uint8_t>(padded[2]);
+  header.day = static_cast<std::uint8_t>(padded[3]);
+  header.record_count = std::bit_cast<std::int32_t>(unsigned_in(all.subspan(4, 4)));
   header.header_length =
-      std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(unsigned_at(bytes, 8, 2)));
+      std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(unsigned_in(all.subspan(8, 2))));
   header.record_length =
-      std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(unsigned_at(bytes, 10, 2)));
+      std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(unsigned_in(all.subspan(10, 2))));
   return header;
 }
 

@@ -60,8 +60,15 @@ struct TableLayout {
   }
 
   std::size_t fields_length() const {
+    // Fields the arrays do not hold add nothing.
+    const std::size_t held =
+        descriptors.empty() || field_count <= 0
+            ? 0
+            : std::min(static_cast<std::size_t>(field_count), descriptors.size() - 1);
     std::size_t total = 0;
-    for (int i = 1; i <= field_count; ++i) total += field(i).length;
+    for (const FieldDescriptor& descriptor : descriptors.subspan(1, held)) {
+      total += descriptor.length;
+    }
     return total;
   }
 
