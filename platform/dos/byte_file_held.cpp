@@ -277,19 +277,22 @@ void ByteFile::hold(std::int64_t offset, std::string_view bytes) {
 
 std::size_t ByteFile::overlay_held(std::int64_t offset, std::span<char> buffer,
                                    std::size_t done) const {
+  if (held_.empty()) return done;
   const std::int64_t end = offset + static_cast<std::int64_t>(buffer.size());
+  // Past the stored end of the file, up to the end of the last run, the
+  // file reads as zeros once the runs are written.
+  const std::int64_t reach = std::min(end, held_.back().end()) - offset;
+  if (reach > static_cast<std::int64_t>(done)) {
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(done), buffer.begin() + reach, '\0');
+    done = static_cast<std::size_t>(reach);
+  }
   for (const HeldRun& run : held_) {
     if (run.end() <= offset) continue;
     if (run.offset >= end) break;
     const std::int64_t from = std::max(run.offset, offset);
     const std::int64_t to = std::min(run.end(), end);
-    // Past the stored end of the file, up to a held run, the file reads as
-    // zeros once the run is written.
-    const auto held_from = static_cast<std::size_t>(from - offset);
-    if (held_from > done) std::fill(buffer.begin() + done, buffer.begin() + held_from, '\0');
-    std::memcpy(buffer.data() + held_from, run.bytes.data() + (from - run.offset),
+    std::memcpy(buffer.data() + (from - offset), run.bytes.data() + (from - run.offset),
                 static_cast<std::size_t>(to - from));
-    done = std::max(done, static_cast<std::size_t>(to - offset));
   }
   return done;
 }

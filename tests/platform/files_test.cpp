@@ -223,18 +223,32 @@ TEST(ByteFile, MovedFilesKeepTheirDescriptor) {
 
 // Small reads come from cached blocks; every mix of reads and writes must
 // still see the file's bytes, across block ends and the end of the file.
-TEST(ByteFile, ReadsSeeEveryWriteBeforeThem) {
+// Writes straight to the file, or held in memory under the exclusive lock.
+class ByteFileWrites : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(HeldOrNot, ByteFileWrites, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Held" : "Direct"; });
+
+TEST_P(ByteFileWrites, ReadsSeeEveryWriteBeforeThem) {
   ScopedTempDir dir;
   std::string model(150 * 1024, '\0');
   std::mt19937 random(8);
   for (char& byte : model) byte = static_cast<char>(random());
   write_file("DATA.BIN", model);
   ByteFile file("DATA.BIN");
+  if (GetParam()) {
+    file.lock(ByteFile::Lock::kExclusive);
+    file.hold_writes();
+  }
   std::uniform_int_distribution<std::int64_t> where(1, 300 * 1024);
   std::uniform_int_distribution<std::size_t> small(0, 300);
   for (int step = 0; step < 4000; ++step) {
     SCOPED_TRACE(step);
-    const std::int64_t position = where(random);
+    // Besides anywhere, the places of a table's appends: the head, the end
+    // and the byte before it.
+    const auto end = static_cast<std::int64_t>(model.size()) + 1;
+    const std::int64_t places[] = {where(random), 1, end, end - 1};
+    const std::int64_t position = step % 5 < 2 ? places[0] : places[step % 5 - 1];
     // Now and then a count of a block or more, which bypasses the cache.
     const std::size_t count = step % 50 == 0 ? 70 * 1024 : small(random);
     if (step % 3 == 0) {
@@ -246,6 +260,7 @@ TEST(ByteFile, ReadsSeeEveryWriteBeforeThem) {
     } else {
       const auto offset = std::min(model.size(), static_cast<std::size_t>(position - 1));
       ASSERT_EQ(file.read(position, count), model.substr(offset, count));
+      ASSERT_EQ(file.length(), static_cast<std::int64_t>(model.size()));
     }
   }
   file.close();
