@@ -42,11 +42,9 @@ std::string fixed_text(double value, int decimals) {
   return std::string(without_blanks(text));
 }
 
-// The text at the right of the field, blanks before it.
+// The text at the right of the field, after its blanks.
 void put_right_aligned(std::span<char> out, std::string_view text) {
-  const std::size_t blanks = out.size() - text.size();
-  std::fill_n(out.data(), blanks, ' ');
-  std::copy_n(text.data(), text.size(), out.data() + blanks);
+  std::copy_n(text.data(), text.size(), out.data() + (out.size() - text.size()));
 }
 
 void put_number(std::span<char> out, const Field& field, std::string_view value,
@@ -54,10 +52,7 @@ void put_number(std::span<char> out, const Field& field, std::string_view value,
   const std::size_t length = field.length;
   const std::string_view shown = without_blanks(value);
   // Blank means "no value" to every other reader.
-  if (shown.empty()) {
-    std::fill_n(out.data(), length, ' ');
-    return;
-  }
+  if (shown.empty()) return;
   if (shown.size() <= length && has_numeric_shape(shown, field.decimals)) {
     put_right_aligned(out, shown);
     return;
@@ -87,9 +82,7 @@ void PutFieldText(std::span<char> out, const Field& field, std::string_view valu
   } else if (field.type == 'N') {
     put_number(out, field, value, file_name);
   } else {
-    const std::size_t kept = std::min(value.size(), field.length);
-    std::copy_n(value.data(), kept, out.data());
-    std::fill_n(out.data() + kept, field.length - kept, ' ');
+    std::copy_n(value.data(), std::min(value.size(), field.length), out.data());
   }
 }
 

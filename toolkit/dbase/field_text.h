@@ -10,8 +10,9 @@
 
 namespace kalvent::toolkit::dbase {
 
-// Fills `out`, exactly the field's length; "Overflow" for a number whose
-// whole part and sign do not fit.
+// Puts the field's text into `out`, exactly the field's length and all
+// blanks before (one fill of a whole record costs less than one a field);
+// "Overflow" for a number whose whole part and sign do not fit.
 void PutFieldText(std::span<char> out, const Field& field, std::string_view value,
                   std::string_view file_name);
 

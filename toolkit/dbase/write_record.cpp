@@ -1,5 +1,6 @@
 // WriteRecord and AppendRecord: one record's field texts written in place or
 // after the last record.
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -24,6 +25,7 @@ class RecordBytes {
       : size_(static_cast<std::size_t>(layout.header.record_length)) {
     if (size_ + 1 > small_.size()) large_.resize(size_ + 1);
     char* const bytes = data();
+    std::fill_n(bytes, size_, ' ');
     bytes[0] = dbase::kBlankFlag;
     std::size_t at = 1;
     for (int i = 1; i <= layout.field_count; ++i) {
