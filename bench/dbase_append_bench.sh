@@ -2,9 +2,12 @@
 # Times AppendRecord making a new table of 80-byte records (the layout and
 # records of bench/make_table.py): COUNT appends under one LockTable against
 # cat copying the table they make into a new file, and the same appends each
-# under its own lock against python3-dbf appending the same records. Both
-# comparisons run in rounds, each round timing both sides with hyperfine;
-# the ratio reported is the median over the rounds of each round's ratio.
+# under its own lock against python3-dbf appending the same records. Under
+# the lock, bench/paired_runs.py runs each command once a round, in turn
+# (the runs take milliseconds, and the machine's speed drifts between
+# hyperfine's blocks of runs); the other comparison runs in rounds, each
+# timing both sides with hyperfine. A ratio reported is the median over the
+# rounds of each round's ratio.
 # The runs of 0 records (process start, the new empty table) give the
 # per-record times of the second comparison: (time of COUNT - time of 0) / COUNT;
 # `dbase_bench texts` shows what the program's own texts of the records cost,
@@ -38,14 +41,15 @@ cmp A.DBF F.DBF
 cmp <(tail -c +194 P.DBF) <(tail -c +194 T.DBF)
 echo "The tables hold the same records; $(stat -c %s A.DBF) bytes"
 
+# Under the lock: each command once a round, in turn, over many rounds.
+python3 "$top/bench/paired_runs.py" $((rounds * 20)) locked.json 'rm -f NEW.DBF' \
+  "append-locked $count=$bench append-locked NEW.DBF $count" \
+  "cat=cat A.DBF > NEW.DBF" \
+  "append-locked 0=$bench append-locked NEW.DBF 0" \
+  "texts $count=$bench texts $count" \
+  "floor $count=$bench floor NEW.DBF $count"
+echo "the runs under the lock done"
 for round in $(seq "$rounds"); do
-  hyperfine --style none --warmup 2 --runs 10 --prepare 'rm -f NEW.DBF' \
-    --export-json "locked-$round.json" \
-    -n "append-locked $count" "$bench append-locked NEW.DBF $count" \
-    -n "cat" "cat A.DBF > NEW.DBF" \
-    -n "append-locked 0" "$bench append-locked NEW.DBF 0" \
-    -n "texts $count" "$bench texts $count" \
-    -n "floor $count" "$bench floor NEW.DBF $count" >/dev/null 2>>hyperfine.log
   hyperfine --style none --warmup 1 --runs 3 --prepare 'rm -f NEW.DBF' \
     --export-json "each-$round.json" \
     -n "append $count" "$bench append NEW.DBF $count" \
@@ -65,36 +69,37 @@ def medians(path):
     return {r["command"]: r["median"] for r in json.load(open(path))["results"]}
 
 
-locked = [medians(f"locked-{k}.json") for k in range(1, rounds + 1)]
+locked = json.load(open("locked.json"))
 each = [medians(f"each-{k}.json") for k in range(1, rounds + 1)]
-to_cat = [m[f"append-locked {count}"] / m["cat"] for m in locked]
-floor_to_cat = [m[f"floor {count}"] / m["cat"] for m in locked]
-to_floor = [m[f"append-locked {count}"] / m[f"floor {count}"] for m in locked]
+ratio = lambda a, b: statistics.median(x / y for x, y in zip(locked[a], locked[b]))
+median_ms = lambda name: statistics.median(locked[name]) * 1e3
 ours = [(m[f"append {count}"] - m["append 0"]) / count for m in each]
 theirs = [(m[f"dbf {dbf_count}"] - m["dbf 0"]) / dbf_count for m in each]
 to_dbf = [t / o for t, o in zip(theirs, ours)]
 ms = lambda rows, key: statistics.median(m[key] for m in rows) * 1e3
 
-print("\n| round | append-locked | cat | ratio | floor | floor / cat | append-locked / floor "
-      "| append, per record | dbf, per record | dbf / append |")
-print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-for k in range(rounds):
-    print(f"| {k + 1} | {locked[k][f'append-locked {count}'] * 1e3:.1f} ms "
-          f"| {locked[k]['cat'] * 1e3:.2f} ms | {to_cat[k]:.1f} × "
-          f"| {locked[k][f'floor {count}'] * 1e3:.1f} ms | {floor_to_cat[k]:.2f} × "
-          f"| {to_floor[k]:.2f} × "
-          f"| {ours[k] * 1e6:.2f} µs | {theirs[k] * 1e6:.2f} µs | {to_dbf[k]:.1f} × |")
+print(f"\nUnder the lock, {len(locked['cat'])} rounds of paired runs; medians of the rounds' ratios:")
+print(f"append-locked / cat {ratio(f'append-locked {count}', 'cat'):.2f}, "
+      f"floor / cat {ratio(f'floor {count}', 'cat'):.2f}, "
+      f"append-locked / floor {ratio(f'append-locked {count}', f'floor {count}'):.2f}, "
+      f"texts / cat {ratio(f'texts {count}', 'cat'):.2f}")
 
-print(f"\n| command | median of the rounds' medians | relative |")
+print("\n| round | append, per record | dbf, per record | dbf / append |")
+print("|---:|---:|---:|---:|")
+for k in range(rounds):
+    print(f"| {k + 1} | {ours[k] * 1e6:.2f} µs | {theirs[k] * 1e6:.2f} µs | {to_dbf[k]:.1f} × |")
+
+print(f"\n| command | median | relative |")
 print("|---|---:|---:|")
-print(f"| `dbase_bench append-locked` ({count} records) | {ms(locked, f'append-locked {count}'):.1f} ms "
-      f"| {statistics.median(to_cat):.1f} × cat |")
-print(f"| `cat A.DBF > NEW.DBF` | {ms(locked, 'cat'):.2f} ms | 1 |")
-print(f"| `dbase_bench append-locked` (0 records) | {ms(locked, 'append-locked 0'):.2f} ms | |")
-print(f"| `dbase_bench texts` ({count} records, no table) | {ms(locked, f'texts {count}'):.2f} ms | |")
-print(f"| `dbase_bench floor` ({count} records) | {ms(locked, f'floor {count}'):.2f} ms "
-      f"| {statistics.median(floor_to_cat):.2f} × cat; append-locked "
-      f"{statistics.median(to_floor):.2f} × floor |")
+print(f"| `dbase_bench append-locked` ({count} records) | {median_ms(f'append-locked {count}'):.1f} ms "
+      f"| {ratio(f'append-locked {count}', 'cat'):.2f} × cat |")
+print(f"| `cat A.DBF > NEW.DBF` | {median_ms('cat'):.2f} ms | 1 |")
+print(f"| `dbase_bench append-locked` (0 records) | {median_ms('append-locked 0'):.2f} ms | |")
+print(f"| `dbase_bench texts` ({count} records, no table) | {median_ms(f'texts {count}'):.2f} ms "
+      f"| {ratio(f'texts {count}', 'cat'):.2f} × cat |")
+print(f"| `dbase_bench floor` ({count} records) | {median_ms(f'floor {count}'):.2f} ms "
+      f"| {ratio(f'floor {count}', 'cat'):.2f} × cat; append-locked "
+      f"{ratio(f'append-locked {count}', f'floor {count}'):.2f} × floor |")
 print(f"| `dbase_bench append` ({count} records) | {ms(each, f'append {count}'):.0f} ms "
       f"| {statistics.median(ours) * 1e6:.2f} µs a record |")
 print(f"| `dbase_bench append` (0 records) | {ms(each, 'append 0'):.2f} ms | |")
