@@ -125,7 +125,9 @@ std::size_t ByteFile::read_past_cache(std::int64_t position, std::span<char> buf
   check_position(position, buffer.size(), name_);
   if (!file_) fail(ErrorCode::kBadFileName, name_);
   std::size_t done = read_direct(position - 1, buffer);
-  if (holding_) remember_read(position - 1, std::span(buffer.data(), done), done < buffer.size());
+  // A short read shows where the file ends, unless it began past the end.
+  const bool shows_end = done < buffer.size() && (done > 0 || position == 1);
+  if (holding_) remember_read(position - 1, std::span(buffer.data(), done), shows_end);
   if (!held_.empty()) done = overlay_held(position - 1, buffer, done);
   position_ = position + static_cast<std::int64_t>(done);
   return done;

@@ -257,11 +257,20 @@ TEST_P(ByteFileWrites, ReadsSeeEveryWriteBeforeThem) {
       const auto offset = static_cast<std::size_t>(position - 1);
       if (model.size() < offset + count) model.resize(offset + count, '\0');
       model.replace(offset, count, bytes);
-    } else {
+    } else if (step % 3 == 1) {
       const auto offset = std::min(model.size(), static_cast<std::size_t>(position - 1));
       ASSERT_EQ(file.read(position, count), model.substr(offset, count));
       ASSERT_EQ(file.length(), static_cast<std::int64_t>(model.size()));
+    } else {
+      // The way the table routines read under their own lock, past the cache.
+      std::string bytes(count, '?');
+      bytes.resize(file.read_past_cache(position, bytes));
+      const auto offset = std::min(model.size(), static_cast<std::size_t>(position - 1));
+      ASSERT_EQ(bytes, model.substr(offset, count));
     }
+    // Now and then the held writes go out, or the cache is dropped.
+    if (step % 101 == 0) file.flush();
+    if (step % 89 == 0) file.forget_cached_bytes();
   }
   file.close();
   EXPECT_EQ(read_file("DATA.BIN"), model);
