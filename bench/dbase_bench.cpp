@@ -223,5 +223,8 @@ int main(int argc, char** argv) {
   } catch (const kalvent::platform::FatalError& error) {
     kalvent::platform::write_fatal_report(error);
     return kalvent::platform::kExitFatal;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "dbase_bench: %s\n", error.what());
+    return 1;
   }
 }
