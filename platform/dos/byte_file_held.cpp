@@ -215,23 +215,32 @@ std::string ByteFile::stored_bytes(std::int64_t offset, std::size_t count) {
   return bytes;
 }
 
+std::vector<ByteFile::HeldRun>::iterator ByteFile::run_reaching(std::int64_t offset) {
+  // The ends are found without a search: appends go on from the last run,
+  // and a file's head, where formats keep their counts, is in the first.
+  if (held_.empty() || offset <= held_.front().end()) return held_.begin();
+  if (offset > held_.back().end()) return held_.end();
+  if (held_.back().offset <= offset) return std::prev(held_.end());
+  return std::lower_bound(held_.begin(), held_.end(), offset,
+                          [](const HeldRun& run, std::int64_t at) { return run.end() < at; });
+}
+
+bool ByteFile::read_held(std::int64_t offset, std::span<char> buffer) {
+  const auto run = run_reaching(offset);
+  if (run == held_.end() || run->offset > offset ||
+      run->end() < offset + static_cast<std::int64_t>(buffer.size())) {
+    return false;
+  }
+  std::copy_n(run->bytes.data() + (offset - run->offset), buffer.size(), buffer.data());
+  return true;
+}
+
 void ByteFile::hold(std::int64_t offset, std::string_view bytes) {
   const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
-  // The runs that the write overlaps or touches; for the writes of appends
-  // (the last run's end, a table's header in the first), found at once.
-  auto first = held_.begin();
-  auto last = held_.end();
-  if (!held_.empty() && held_.back().offset <= offset && offset <= held_.back().end()) {
-    first = std::prev(last);
-  } else if (held_.size() > 1 && held_.front().offset <= offset && offset <= held_.front().end() &&
-             end < held_[1].offset) {
-    last = std::next(first);
-  } else {
-    first = std::lower_bound(held_.begin(), held_.end(), offset,
-                             [](const HeldRun& run, std::int64_t at) { return run.end() < at; });
-    last = first;
-    while (last != held_.end() && last->offset <= end) ++last;
-  }
+  // The runs that the write overlaps or touches.
+  const auto first = run_reaching(offset);
+  auto last = first;
+  while (last != held_.end() && last->offset <= end) ++last;
   if (first == last) {
     held_bytes_ += bytes.size();
     held_.insert(first, HeldRun{offset, std::string(bytes)});

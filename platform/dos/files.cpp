@@ -106,17 +106,13 @@ std::string ByteFile::read(std::size_t count) { return read(position_, count); }
 std::size_t ByteFile::read_into(std::int64_t position, std::span<char> buffer) {
   check_position(position, buffer.size(), name_);
   if (!file_) fail(ErrorCode::kBadFileName, name_);
-  // A table's header under the caller's lock, read once per append, lies
-  // inside the first run held.
-  if (!held_.empty() && held_.front().offset <= position - 1 &&
-      position - 1 + static_cast<std::int64_t>(buffer.size()) <= held_.front().end()) {
-    const HeldRun& run = held_.front();
-    std::copy_n(run.bytes.data() + (position - 1 - run.offset), buffer.size(), buffer.data());
-    position_ = position + static_cast<std::int64_t>(buffer.size());
-    return buffer.size();
+  // Bytes that one held run holds whole (a table's header under the
+  // caller's lock, read at every append) need nothing stored.
+  std::size_t done = buffer.size();
+  if (!read_held(position - 1, buffer)) {
+    done = read_stored(position, buffer);
+    done = overlay_held(position - 1, buffer, done);
   }
-  std::size_t done = read_stored(position, buffer);
-  if (!held_.empty()) done = overlay_held(position - 1, buffer, done);
   position_ = position + static_cast<std::int64_t>(done);
   return done;
 }

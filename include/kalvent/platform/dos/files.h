@@ -119,6 +119,10 @@ class ByteFile {
   std::int64_t stored_length() const;
   void write_stored(std::int64_t offset, std::string_view bytes);
   void hold(std::int64_t offset, std::string_view bytes);
+  // The first held run that ends at or after `offset`.
+  std::vector<HeldRun>::iterator run_reaching(std::int64_t offset);
+  // The whole read from one held run, when one holds it all.
+  bool read_held(std::int64_t offset, std::span<char> buffer);
   // The held bytes laid over a read of `done` stored bytes; the new count.
   std::size_t overlay_held(std::int64_t offset, std::span<char> buffer, std::size_t done) const;
   void flush_quietly() noexcept;
