@@ -54,6 +54,14 @@ std::string_view error_name(ErrorCode code) {
     case ErrorCode::kNoKeyboard:
       return "No keyboard installed: create a platform::TerminalMachine first (tests: "
              "platform::install_headless())";
+    case ErrorCode::kTypeMismatch:
+      return "Type mismatch";
+    case ErrorCode::kJournalMismatch:
+      return "Table journal does not match";
+    case ErrorCode::kNeedsRecovery:
+      return "Table needs recovery";
+    case ErrorCode::kFileAlreadyOpen:
+      return "File already open";
   }
   return "Unknown error";
 }

@@ -57,6 +57,22 @@ void Machine::reset() {
   command_line_.clear();
   fixed_date_.reset();
   date_second_ = -1;
+  durability_ = ChangeDurability::kKilled;
+}
+
+bool Machine::claim_held_file(std::uint64_t device, std::uint64_t inode) {
+  const std::lock_guard guard(held_files_mutex_);
+  return held_files_.emplace(device, inode).second;
+}
+
+void Machine::release_held_file(std::uint64_t device, std::uint64_t inode) {
+  const std::lock_guard guard(held_files_mutex_);
+  held_files_.erase({device, inode});
+}
+
+bool Machine::held_file_claimed(std::uint64_t device, std::uint64_t inode) const {
+  const std::lock_guard guard(held_files_mutex_);
+  return held_files_.contains({device, inode});
 }
 
 Machine& machine() {

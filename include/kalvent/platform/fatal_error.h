@@ -32,6 +32,10 @@ enum class ErrorCode {
   kLayoutNotUnderstood,   // a table whose fields do not fill its records as dBASE III lays them
   kNoDisplay,             // no window system to open the graphics screen's window on
   kNoKeyboard,            // a key read before the program installed a machine
+  kTypeMismatch,          // a value its field's type cannot hold; names the field
+  kJournalMismatch,       // a pending journal beside a table that is not its table
+  kNeedsRecovery,         // a table with a pending journal that cannot be rolled back here
+  kFileAlreadyOpen,       // another handle of this process holds the table's lock
 };
 
 std::string_view error_name(ErrorCode code);

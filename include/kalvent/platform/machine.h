@@ -3,10 +3,14 @@
 // headless ones; the toolkit reaches them only through machine().
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <kalvent/platform/display.h>
 #include <kalvent/platform/graphics/screen.h>
@@ -17,6 +21,11 @@
 #include <kalvent/platform/timer.h>
 
 namespace kalvent::platform {
+
+// What a change made through a rollback journal is whole against: a killed
+// process (no sync), or a power loss as well (the journal, its folder and
+// the file synced in a rollback-journal database's order).
+enum class ChangeDurability { kKilled, kPowerLoss };
 
 class Machine {
  public:
@@ -38,6 +47,17 @@ class Machine {
   // A fixed date for tests, until reset() gives the system clock back.
   void set_date(const Date& date) { fixed_date_ = date; }
 
+  ChangeDurability change_durability() const { return durability_; }
+  void set_change_durability(ChangeDurability durability) { durability_ = durability; }
+
+  // The files (device, inode) that a handle of this process holds under a
+  // lock for a sequence of calls, so that a second handle of the same
+  // process is refused rather than wait for the first. False when the file
+  // is claimed already.
+  bool claim_held_file(std::uint64_t device, std::uint64_t inode);
+  void release_held_file(std::uint64_t device, std::uint64_t inode);
+  bool held_file_claimed(std::uint64_t device, std::uint64_t inode) const;
+
   // Each returns the backend it replaces.
   std::unique_ptr<Display> install(std::unique_ptr<Display> display);
   std::unique_ptr<Keyboard> install(std::unique_ptr<Keyboard> keyboard);
@@ -56,6 +76,9 @@ class Machine {
   std::unique_ptr<Timer> timer_;
   std::string command_line_;
   std::optional<Date> fixed_date_;
+  ChangeDurability durability_ = ChangeDurability::kKilled;
+  mutable std::mutex held_files_mutex_;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> held_files_;
   // The clock's date, worked out once a second: a table append stamps it.
   mutable std::time_t date_second_ = -1;
   mutable Date clock_date_{};

@@ -136,6 +136,13 @@ float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& he
 void LockTable(platform::ByteFile& file);
 void UnlockTable(platform::ByteFile& file);
 
+// What every change of a table is whole against, for the whole process:
+// kKilled (the default) a killed process; kPowerLoss a power loss as well,
+// at the cost of syncing the journal, its folder and the table at each
+// change, as a rollback-journal database does in its full mode.
+enum class TableDurability { kKilled, kPowerLoss };
+void SetTableDurability(TableDurability durability);
+
 // A dBASE table held open by a program: the file, its header and fields,
 // and where each field lies in a record, over the routines above. Closed
 // when the handle goes; failures are fatal errors, as the routines report
