@@ -4,11 +4,15 @@
 // date. Every change is written to the table at once, as the table routines
 // do; only a command the user gives changes it.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pages.h"
+#include "record_pages.h"
 #include "table_form.h"
 #include "tour_screen.h"
 #include <kalvent/toolkit.h>
@@ -19,6 +23,11 @@ namespace {
 
 using toolkit::Table;
 
+constexpr std::string_view kListKeys =
+    " Up Down PgUp PgDn Home End: move  Enter: this record  Esc: back";
+constexpr std::string_view kPagedListKeys =
+    " Up Down PgUp PgDn Home End: move  Enter: this record or page  Esc: back";
+
 // The table's file name without its folder, as the screens show it.
 std::string ShownName(const Table& table) {
   return std::filesystem::path(table.name()).filename().string();
@@ -27,17 +36,6 @@ std::string ShownName(const Table& table) {
 std::string TwoDigits(int number) {
   std::string text = std::to_string(number);
   return text.size() < 2 ? "0" + text : text;
-}
-
-std::string RecordLine(int record, const std::vector<std::string>& values) {
-  std::string line = std::to_string(record);
-  line.insert(0, line.size() < 4 ? 4 - line.size() : 0, ' ');
-  line += "  ";
-  for (std::size_t i = 1; i < values.size(); ++i) {
-    if (i > 1) line += " | ";
-    line += toolkit::TrimBlanks(values[i]);
-  }
-  return line;
 }
 
 void TableBackdrop(Table& table, std::string_view help) {
@@ -51,25 +49,40 @@ void TableBackdrop(Table& table, std::string_view help) {
                                 "-" + TwoDigits(header.day));
 }
 
-// The record picked in the list (starting on `chosen`), 0 for Esc.
-int PickRecord(Table& table, int chosen) {
-  TableBackdrop(table, " Up Down PgUp PgDn Home End: move  Enter: this record  Esc: back");
-  std::vector<std::string> lines{""};
-  for (int record = 1; record <= table.count(); ++record) {
-    lines.push_back(RecordLine(record, table.read(record)));
-  }
-  if (table.count() == 0) {
+// The record picked in the list (starting on `chosen`), 0 for Esc. A
+// table of more than one page is shown a page at a time, its first and last
+// entries turning the page.
+std::int64_t PickRecord(Table& table, std::int64_t chosen) {
+  const std::int64_t count = table.count();
+  if (count == 0) {
+    TableBackdrop(table, kListKeys);
     Status("The table has no records.");
     ReadKey();
     return 0;
   }
-  float pick = static_cast<float>(std::clamp(chosen, 1, table.count()));
-  Ink(kFieldInk);
-  toolkit::PickFromList(lines, static_cast<std::int16_t>(table.count()), 4, 5, 72, 15, pick);
-  return static_cast<int>(pick);
+  while (true) {
+    const RecordPage page = PageOf(chosen, count);
+    TableBackdrop(table, page.pages() > 1 ? kPagedListKeys : kListKeys);
+    if (page.pages() > 1) {
+      Status("Page " + std::to_string(page.number()) + " of " + std::to_string(page.pages()) +
+             ": records " + std::to_string(page.first) + " to " + std::to_string(page.last) +
+             "; < and > turn the page.");
+    }
+    const std::vector<std::string> lines = PageLines(table, page);
+    float pick = static_cast<float>(page.entry_of(std::clamp(chosen, page.first, page.last)));
+    Ink(kFieldInk);
+    toolkit::PickFromList(lines, static_cast<std::int16_t>(page.entries()), 4, 5, 72, 15, pick);
+    const auto entry = static_cast<std::int64_t>(pick);
+    if (entry == 0) return 0;
+    const std::int64_t record = page.record_at(entry);
+    if (record != 0) return record;
+    // A turning entry: back onto the last record before the page, or on
+    // to the first after it.
+    chosen = entry == 1 && page.turns_back() ? page.first - 1 : page.last + 1;
+  }
 }
 
-void OneRecord(const KeyWatch& keys, Table& table, int record) {
+void OneRecord(const KeyWatch& keys, Table& table, std::int64_t record) {
   const std::string title = "Record " + std::to_string(record);
   // The menu is as wide as its first item; the title has to fit in it too.
   const std::size_t width = std::max<std::size_t>(title.size(), 6);
@@ -93,8 +106,8 @@ void OneRecord(const KeyWatch& keys, Table& table, int record) {
   }
 }
 
-void Browse(const KeyWatch& keys, Table& table, int start) {
-  int record = start;
+void Browse(const KeyWatch& keys, Table& table, std::int64_t start) {
+  std::int64_t record = start;
   while ((record = PickRecord(table, record)) != 0) OneRecord(keys, table, record);
 }
 
@@ -119,7 +132,7 @@ void Find(const KeyWatch& keys, Table& table) {
   if (keys.escaped()) return;
   // Trailing blanks are the field's padding, not part of what is looked for.
   const std::string wanted = text.substr(0, text.find_last_not_of(' ') + 1);
-  const int found = table.find(wanted, static_cast<int>(field));
+  const std::int64_t found = table.find(wanted, static_cast<int>(field));
   if (found == 0) {
     Status("No record holds \"" + wanted + "\". Any key: back");
     ReadKey();
@@ -140,7 +153,19 @@ void Append(const KeyWatch& keys, Table& table) {
 }  // namespace
 
 void TablePage(const KeyWatch& keys, const std::filesystem::path& path) {
-  Table table(path.string());
+  // A file that is not a table is refused with the routines' own message.
+  std::optional<Table> opened;
+  try {
+    opened.emplace(path.string());
+  } catch (const platform::FatalError& error) {
+    Backdrop("dBASE table " + path.filename().string(), " Any key: back to the families");
+    Ink(kInk);
+    toolkit::PrintCentered(3, path.string());
+    Status(error.what());
+    ReadKey();
+    return;
+  }
+  Table& table = *opened;
   float choice = 1;
   while (true) {
     TableBackdrop(table, " Enter: do it  Esc: back to the families");

@@ -1,10 +1,16 @@
 // The toolkit tour in a real terminal (tmux), as a new user meets it: each
 // item of the main menu opened, its main thing done, and Esc back to the
 // menu; the table browser's changes to a copy of a real table, and to a
-// table with a field wider than the form, read back by python3-dbfread.
+// table with a field wider than the form, read back by python3-dbfread;
+// a table too long for one pick list browsed a page at a time, and a file
+// that is not a table refused, the tour's memory small in both.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +64,32 @@ class TourInTmux : public ::testing::Test {
     }
     if (start == std::string::npos) return {};
     return screen.substr(start, screen.find('\n', start) - start);
+  }
+
+  // The tour's process: the pane's shell runs it as its child.
+  pid_t tour_pid() const {
+    const pid_t shell = std::stoi(pane_.run({"list-panes", "-a", "-F", "#{pane_pid}"}).out);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = read_file(entry.path() / "stat");
+      const std::size_t end = stat.rfind(')');
+      if (end == std::string::npos) continue;
+      std::istringstream rest(stat.substr(end + 1));
+      char state = 0;
+      pid_t parent = 0;
+      if (rest >> state >> parent && parent == shell) return std::stoi(name);
+    }
+    return -1;
+  }
+
+  // The process's peak resident memory (VmHWM) in kibibytes; -1 when unknown.
+  static std::int64_t peak_memory_kb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmHWM:")) return std::stoll(line.substr(6));
+    }
+    return -1;
   }
 
   static std::string trimmed(const std::string& text) {
@@ -316,6 +348,91 @@ TEST_F(TourInTmux, EscInAFormLeavesTheTableAsItWas) {
   ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
   leave();
   EXPECT_EQ(read_file(table), before);
+}
+
+// The people fixture's header counting `count` records, "Person N" each
+// born on 2000-01-01, and the end mark.
+std::string ManyPeople(std::int32_t count) {
+  std::string bytes = read_file(KALVENT_FIXTURES_DIR "/dbf/people.dbf").substr(0, 97);
+  for (int i = 0; i < 4; ++i)
+    bytes[4 + static_cast<std::size_t>(i)] = static_cast<char>(count >> (8 * i));
+  bytes.reserve(bytes.size() + static_cast<std::size_t>(count) * 25 + 1);
+  for (std::int32_t record = 1; record <= count; ++record) {
+    bytes += ' ' + Padded("Person " + std::to_string(record), 16) + "20000101";
+  }
+  return bytes + '\x1a';
+}
+
+// A line for every record would cost tens of megabytes for a large table,
+// and gigabytes for a file whose header claims 174 million records.
+constexpr std::int64_t kSmallMemoryKb = 64 * 1024;
+
+// Past the 32,767 entries a pick list counts: a page of records at a time,
+// its last entry turning on to the next page and its first back; a record
+// found and edited on the last page lands where it belongs.
+TEST_F(TourInTmux, TableOfFortyThousandRecordsIsBrowsedAPageAtATime) {
+  const auto table = dir_.path() / "many.dbf";
+  write_file(table, ManyPeople(40000));
+  start("many.dbf");
+  pane_.send({"2", "Enter"});
+  ASSERT_TRUE(pane_.shows("40000 records of 25 bytes, 2 fields")) << pane_.capture();
+  pane_.send({"1", "Enter"});
+  ASSERT_TRUE(pane_.shows("Page 1 of 40: records 1 to 1000")) << pane_.capture();
+  EXPECT_TRUE(pane_.shows("    1  Person 1 | 20000101")) << pane_.capture();
+  for (int page = 2; page <= 33; ++page) {
+    pane_.send({"End", "Enter"});
+    ASSERT_TRUE(pane_.shows("Page " + std::to_string(page) + " of 40:")) << pane_.capture();
+  }
+  EXPECT_TRUE(pane_.shows("32001  Person 32001 | 20000101")) << pane_.capture();
+  const pid_t tour = tour_pid();
+  ASSERT_GT(tour, 0);
+  const std::int64_t listed = peak_memory_kb(tour);
+  EXPECT_GT(listed, 0);
+  EXPECT_LT(listed, kSmallMemoryKb);
+  // Back a page, onto its last record.
+  pane_.send({"Home", "Enter"});
+  ASSERT_TRUE(pane_.shows("Page 32 of 40: records 31001 to 32000")) << pane_.capture();
+  EXPECT_TRUE(pane_.shows("32000  Person 32000 | 20000101")) << pane_.capture();
+  back_to_table_menu();
+
+  pane_.send({"2", "Enter", "Enter", "Person 39999", "Enter"});
+  ASSERT_TRUE(pane_.shows("Page 40 of 40: records 39001 to 40000")) << pane_.capture();
+  ASSERT_TRUE(pane_.shows("39999  Person 39999 | 20000101")) << pane_.capture();
+  pane_.send({"Enter", "1", "Enter"});
+  ASSERT_TRUE(pane_.shows("Record 39999 of many.dbf")) << pane_.capture();
+  pane_.send({"Renamed Person", "Enter", "Enter"});
+  ASSERT_TRUE(pane_.shows("39999  Renamed Person | 20000101")) << pane_.capture();
+  const std::int64_t edited = peak_memory_kb(tour);
+  EXPECT_LT(edited, kSmallMemoryKb);
+  back_to_table_menu();
+  pane_.send({"Escape"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
+
+  std::string expected = ManyPeople(40000);
+  expected.replace(97 + 39998 * 25, 25, ' ' + Padded("Renamed Person", 16) + "20000101");
+  EXPECT_EQ(read_file(table), expected);
+  RecordProperty("peak_memory_kb", std::to_string(edited));
+}
+
+// A file of text is no table: the routines' message, the file untouched,
+// the tour still running.
+TEST_F(TourInTmux, FileThatIsNotATableIsRefused) {
+  const auto garbage = dir_.path() / "notdbf.dbf";
+  write_file(garbage, "garbage\n");
+  start("notdbf.dbf");
+  pane_.send({"2", "Enter"});
+  ASSERT_TRUE(pane_.shows("Table layout not understood")) << pane_.capture();
+  const pid_t tour = tour_pid();
+  ASSERT_GT(tour, 0);
+  const std::int64_t peak = peak_memory_kb(tour);
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, kSmallMemoryKb);
+  pane_.send({"x"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
+  EXPECT_EQ(read_file(garbage), "garbage\n");
+  RecordProperty("peak_memory_kb", std::to_string(peak));
 }
 
 }  // namespace
