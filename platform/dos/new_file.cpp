@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos/link_target.h"
+#include "platform/dos/staging_files.h"
 #include <kalvent/platform/dos/files.h>
 #include <kalvent/platform/dos/names.h>
 #include <kalvent/platform/fatal_error.h>
@@ -26,25 +27,12 @@ namespace kalvent::platform {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
-constexpr int kMostNamingAttempts = 100;
-constexpr std::string_view kStagingPrefix = ".kalvent-";
 
 // umask(2) is read only by setting it; the file layer runs on one thread.
 mode_t current_umask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
-}
-
-// Six characters for a staging file's name that no other writer is likely to pick.
-std::string random_name_part() {
-  static constexpr std::string_view kCharacters =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device random;
-  std::uniform_int_distribution<std::size_t> pick(0, kCharacters.size() - 1);
-  std::string part(6, ' ');
-  for (char& c : part) c = kCharacters[pick(random)];
-  return part;
 }
 
 // File systems whose syncfs(2) writes every file's bytes and waits for
@@ -130,10 +118,14 @@ void NewFile::open(const std::string& host_path, Staging staging) {
 void NewFile::open_staging(Staging staging) {
   // Readable too, so that its bytes can be copied out should it get no name.
   if (staging == Staging::kUnnamed) file_ = open_retrying(directory_, O_TMPFILE | O_RDWR, 0600);
+  // Locked before it can get a name, so that no sweeper takes it for one
+  // left behind.
+  if (file_) hold_staging_lock(file_.get());
   // Refused (old kernel, file system without it): the real failures, if
   // any, show when the hidden file is made.
   if (!file_) open_hidden();
   writer_.retarget(file_.get());
+  sweep_staging_files(directory_, kStagingPrefix);
 }
 
 NewFile::~NewFile() {
@@ -142,11 +134,10 @@ NewFile::~NewFile() {
 
 void NewFile::open_hidden() {
   synced_ = false;
-  std::string pattern = directory_ + "/" + std::string(kStagingPrefix) + "XXXXXX";
-  FileDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
-  if (!file) fail(errno == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(errno), name_);
-  file_ = std::move(file);
-  staging_path_ = std::move(pattern);
+  std::optional<StagingFile> made = make_staging_file(directory_, kStagingPrefix, 0600);
+  if (!made) fail(errno == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(errno), name_);
+  file_ = std::move(made->file);
+  staging_path_ = std::move(made->path);
 }
 
 void NewFile::write(std::span<const char> bytes) {
@@ -155,16 +146,8 @@ void NewFile::write(std::span<const char> bytes) {
 }
 
 bool NewFile::name_unnamed() {
-  const std::string unnamed = "/proc/self/fd/" + std::to_string(file_.get());
-  for (int attempt = 0; attempt < kMostNamingAttempts; ++attempt) {
-    std::string name = directory_ + "/" + std::string(kStagingPrefix) + random_name_part();
-    if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      staging_path_ = std::move(name);
-      return true;
-    }
-    if (errno != EEXIST) break;
-  }
-  return false;
+  staging_path_ = link_staging_name(file_.get(), directory_, kStagingPrefix);
+  return !staging_path_.empty();
 }
 
 // Without /proc, or where the link is refused, the bytes are copied into a
@@ -227,6 +210,10 @@ void NewFile::place() {
     move_to_hidden();
     settle();
   }
+  // The lock stays, through another descriptor of the same open file, until
+  // the name is gone.
+  const FileDescriptor lock(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!lock) fail_errno(errno, name_);
   if (!file_.close()) fail_errno(errno, name_);
   if (::rename(staging_path_.c_str(), target_path_.c_str()) != 0) fail_errno(errno, name_);
   staging_path_.clear();

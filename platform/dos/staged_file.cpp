@@ -6,29 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
+#include <optional>
 #include <utility>
 
+#include "platform/dos/staging_files.h"
 #include "platform/file_size_signal.h"
 #include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::platform {
 
 namespace {
-
-constexpr std::string_view kHiddenPrefix = ".kalvent-";
-constexpr int kMostNamingAttempts = 100;
-
-// A hidden name in the directory that no other writer is likely to pick.
-std::string hidden_name(const std::string& directory) {
-  static constexpr std::string_view kCharacters =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device random;
-  std::uniform_int_distribution<std::size_t> pick(0, kCharacters.size() - 1);
-  std::string name = directory + "/" + std::string(kHiddenPrefix);
-  for (int i = 0; i < 6; ++i) name += kCharacters[pick(random)];
-  return name;
-}
 
 std::string link_source(const FileDescriptor& file) {
   return "/proc/self/fd/" + std::to_string(file.get());
@@ -47,9 +34,13 @@ StagedFile::StagedFile(std::string directory, std::string_view bytes, std::strin
     : directory_(std::move(directory)), name_(name) {
   // Made with the mode a file created under the name would have.
   file_ = open_retrying(directory_, O_TMPFILE | O_RDWR, 0666);
+  // Locked before it can get a name, so that no sweeper takes it for one
+  // left behind.
+  if (file_) hold_staging_lock(file_.get());
   // Refused (old kernel, file system without it): the real failures, if
   // any, show when the hidden file is made.
   if (!file_) open_hidden();
+  sweep_staging_files(directory_, kStagingPrefix);
   if (const int error = write_bytes(file_, bytes)) fail_errno(error, name_);
 }
 
@@ -58,30 +49,15 @@ StagedFile::HiddenName::~HiddenName() {
 }
 
 void StagedFile::open_hidden() {
-  for (int attempt = 0; attempt < kMostNamingAttempts; ++attempt) {
-    std::string path = hidden_name(directory_);
-    FileDescriptor file =
-        open_retrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
-    if (file) {
-      file_ = std::move(file);
-      hidden_.path = std::move(path);
-      return;
-    }
-    if (errno != EEXIST) break;
-  }
-  fail(errno == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(errno), name_);
+  std::optional<StagingFile> made = make_staging_file(directory_, kStagingPrefix, 0666);
+  if (!made) fail(errno == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(errno), name_);
+  file_ = std::move(made->file);
+  hidden_.path = std::move(made->path);
 }
 
 void StagedFile::name_unnamed() {
-  const std::string unnamed = link_source(file_);
-  for (int attempt = 0; attempt < kMostNamingAttempts; ++attempt) {
-    std::string path = hidden_name(directory_);
-    if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      hidden_.path = std::move(path);
-      return;
-    }
-    if (errno != EEXIST) break;
-  }
+  hidden_.path = link_staging_name(file_.get(), directory_, kStagingPrefix);
+  if (!hidden_.path.empty()) return;
   // Without /proc, or where the link is refused: the bytes are copied into
   // a hidden file, which has a name from the start. The unnamed file goes
   // first, so that the copy needs no more room than it took.

@@ -4,7 +4,8 @@
 // killed process leaves nothing of; a file system that cannot make one gets a
 // hidden ".kalvent-XXXXXX" file instead. A staging file that never takes the
 // name is removed, unless the process dies first: then at most a hidden file
-// is left, never anything under the name.
+// is left, never anything under the name, and the next writer in the folder
+// removes it (staging_files.h).
 #pragma once
 
 #include <string>

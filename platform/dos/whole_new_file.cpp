@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/dos/name_lookup.h"
+#include "platform/dos/staging_files.h"
 #include "platform/file_size_signal.h"
 #include <kalvent/platform/dos/files.h>
 #include <kalvent/platform/fatal_error.h>
@@ -23,9 +24,11 @@ mode_t umask_now() {
   return mask;
 }
 
-// The staging file, removed on every way out unless it was renamed away.
+// The staging file's name, removed on every way out unless it was renamed
+// away; the lock keeps sweepers off it until then.
 struct StagedName {
   std::string path;
+  FileDescriptor lock;
   ~StagedName() {
     if (!path.empty()) ::unlink(path.c_str());
   }
@@ -49,12 +52,15 @@ void create_file_whole(std::string_view dos_name, std::string_view bytes) {
   const std::string::size_type slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash);
 
-  StagedName staged{directory + "/.kalvent-XXXXXX"};
-  FileDescriptor file(::mkostemp(staged.path.data(), O_CLOEXEC));
-  if (!file) {
-    staged.path.clear();
+  std::optional<StagingFile> staging = make_staging_file(directory, kStagingPrefix, 0600);
+  if (!staging) {
     fail(errno == ENOENT ? ErrorCode::kPathNotFound : error_from_errno(errno), dos_name);
   }
+  FileDescriptor file = std::move(staging->file);
+  const StagedName staged{std::move(staging->path),
+                          FileDescriptor(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0))};
+  if (!staged.lock) fail_errno(errno, dos_name);
+  sweep_staging_files(directory, kStagingPrefix);
   const FileSizeSignalIgnored signal_ignored(file_size_limited());
   if (const int error = write_all_at(file.get(), bytes, 0)) fail_errno(error, dos_name);
   if (::fchmod(file.get(), 0666 & ~umask_now()) != 0) fail_errno(errno, dos_name);
@@ -72,7 +78,7 @@ void create_file_whole(std::string_view dos_name, std::string_view bytes) {
     if (errno == EEXIST) fail(ErrorCode::kFileAlreadyExists, dos_name);
     fail_errno(errno, dos_name);
   }
-  StagedName made{target};
+  StagedName made{target, {}};
   if (const int error = write_all_at(direct.get(), bytes, 0)) fail_errno(error, dos_name);
   if (!direct.close()) fail_errno(errno, dos_name);
   made.path.clear();
