@@ -28,6 +28,15 @@ namespace kalvent::toolkit {
 // its fields lie inside the record; every routine that would write to it
 // ends with "Table layout not understood" before a byte changes.
 //
+// Every routine works on the records the file holds when it is called: the
+// header's count where the file holds that many whole records, else the
+// whole records it holds; the routines given the caller's header leave it
+// equal to the file's.
+//
+// Fields of the types C, N, F, D and L are written; the bytes of any other
+// type are kept, and a value that would change them ends with "Type
+// mismatch" (naming the field) before a byte changes.
+//
 // Every routine sees the file as it is when it is called, and holds an
 // advisory lock on it while it runs: a shared one to read, an exclusive one
 // to write. Between LockTable and UnlockTable the caller holds the exclusive
@@ -50,7 +59,7 @@ static_assert(sizeof(TableHeader) == 12);
 // Bytes 0-17 of a field descriptor.
 struct FieldDescriptor {
   char name[11];  // padded with NUL bytes
-  char type;      // "N" is numeric for WriteRecord; every other type is text
+  char type;      // C, N, F, D, L are written; other types keep their bytes
   std::uint8_t reserved[4];
   std::uint8_t length;
   std::uint8_t decimals;
@@ -67,12 +76,16 @@ using TableDescriptors = std::vector<std::vector<FieldDescriptor>>;
 
 // Reads the header and the descriptors of the file into the slot. A header
 // length below 64 gives no fields; bytes the file does not have read as 0.
+// A record length below 1 or a header length below 33 is "Table layout not
+// understood", the arrays left as they were.
 void LoadTableLayout(platform::ByteFile& file, std::int16_t slot, TableHeaders& headers,
                      TableDescriptors& descriptors);
 
-// Writes the new count (and, when stamp is 1, today's date) into the slot's
-// header and the file. 1 when the file's length did not fit the header
-// before the update, else 0.
+// Writes the new count (and, when stamp is 1, today's date) into the file's
+// header, and the file's header into the slot. 1 when the file's length did
+// not fit the header before the update, else 0. A negative count is
+// "Illegal function call", one past the file's whole records "Bad record
+// number".
 std::int16_t UpdateTableHeader(float count, float stamp, platform::ByteFile& file,
                                std::int16_t slot, TableHeaders& headers);
 
@@ -88,7 +101,11 @@ std::int16_t ReadRecord(float record, platform::ByteFile& file, std::int16_t slo
 // a shorter number with exactly the field's decimals is right-aligned as it
 // stands; any other text is written from its value in double precision with
 // the field's decimals, or with fewer where that makes it fit, and a value
-// whose whole part does not fit ends with "Overflow", nothing written. A new
+// whose whole part does not fit ends with "Overflow", nothing written. A
+// text as long as a numeric (N, F) field stands as it is only when it is the
+// field's bytes or reads whole as a number. Dates (D) take eight digits of a
+// Gregorian day or blanks, logicals (L) one of TFYN? in either case or a
+// blank; others are "Type mismatch". A new
 // record (where the end mark or the end of the file is) gets a blank
 // deletion flag, and the end mark after it unless counted records follow.
 // The header is not changed. 2 when the record's position was not a whole
@@ -100,7 +117,8 @@ std::int16_t WriteRecord(float record, platform::ByteFile& file, std::int16_t sl
 // Moves the later records back over the record, each with its own deletion
 // flag, puts the end mark after the new last record, and lowers the count
 // with today's date. The file keeps its length. 1 when the record number
-// exceeds the count (nothing changed), else 0.
+// exceeds the count but not the file's records (nothing changed), else 0;
+// past the file's records "Bad record number".
 std::int16_t RemoveRecord(float record, platform::ByteFile& file, std::int16_t slot,
                           TableHeaders& headers);
 
@@ -122,10 +140,11 @@ float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view t
 // bytes, decimals not below the length).
 void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields);
 
-// Under the exclusive lock: reads the file's count N afresh, writes record
-// N + 1 (blank flag, the fields as WriteRecord writes them, the end mark
-// after it), then the count N + 1 with today's date. The caller's header
-// becomes the file's. The new record's number.
+// Under the exclusive lock: finds the N records the file holds before its
+// end mark, counted or not, writes record N + 1 (blank flag, the fields as
+// WriteRecord writes them, no value in the types it does not write, the end
+// mark after it), then the count N + 1 with today's date. The caller's
+// header becomes the file's. The new record's number.
 float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& headers,
                    const TableDescriptors& descriptors, const std::vector<std::string>& values);
 
