@@ -60,8 +60,7 @@ void Machine::reset() {
   durability_ = ChangeDurability::kKilled;
 }
 
-bool Machine::held_file_conflicts(std::uint64_t device, std::uint64_t inode,
-                                  bool exclusive) const {
+bool Machine::held_file_conflicts(std::uint64_t device, std::uint64_t inode, bool exclusive) const {
   const std::lock_guard guard(held_files_mutex_);
   const auto found = held_files_.find({device, inode});
   if (found == held_files_.end()) return false;

@@ -206,8 +206,8 @@ void ByteFileCore::write_out() {
       }
       std::string head;
       if (!journal_.unfinished()) {
-        head = stored_bytes(0, static_cast<std::size_t>(std::min<std::int64_t>(
-                                   base, RollbackJournal::kHeadBytes)));
+        head = stored_bytes(
+            0, static_cast<std::size_t>(std::min<std::int64_t>(base, RollbackJournal::kHeadBytes)));
       }
       journal_.save(file_.get(), pieces, base, head, name_);
     }
@@ -298,8 +298,8 @@ void ByteFileCore::recover_through_writable_descriptor() {
   lock_.place(file_.get(), Lock::kNone, identity_, name_);
   if (read_only_) {
     // The same file, whatever its name names now.
-    const FileDescriptor writable = open_retrying(
-        "/proc/self/fd/" + std::to_string(file_.get()), O_RDWR | O_NONBLOCK | O_NOCTTY);
+    const FileDescriptor writable = open_retrying("/proc/self/fd/" + std::to_string(file_.get()),
+                                                  O_RDWR | O_NONBLOCK | O_NOCTTY);
     if (!writable || !(identity_of_open_file(writable.get(), name_) == identity_)) {
       fail(ErrorCode::kNeedsRecovery, name_);
     }
@@ -318,8 +318,7 @@ void ByteFileCore::begin_change() {
   if (state_ == ChangeState::kRollbackFailed) {
     const FileSizeSignalIgnored signal_ignored(true);
     // The failed rollback first: nothing else changes the file before it.
-    if (journal_.recover(file_.get(), name_) == Standing::kPending ||
-        journal_.unfinished()) {
+    if (journal_.recover(file_.get(), name_) == Standing::kPending || journal_.unfinished()) {
       fail(ErrorCode::kNeedsRecovery, name_);
     }
     state_ = outside_change();
@@ -375,8 +374,8 @@ void ByteFileCore::abandon_change() noexcept {
   switch (state_) {
     case ChangeState::kChanging:
     case ChangeState::kChangedInHold: {
-      const ChangeState after = state_ == ChangeState::kChanging ? ChangeState::kIdle
-                                                                  : ChangeState::kHolding;
+      const ChangeState after =
+          state_ == ChangeState::kChanging ? ChangeState::kIdle : ChangeState::kHolding;
       const bool wrote = journal_.unfinished();
       held_.drop();
       state_ = after;

@@ -15,8 +15,9 @@ Iterator first_reaching(Runs& runs, std::int64_t offset) {
   if (runs.empty() || offset <= runs.front().end()) return runs.begin();
   if (offset > runs.back().end()) return runs.end();
   if (runs.back().offset <= offset) return std::prev(runs.end());
-  return std::lower_bound(runs.begin(), runs.end(), offset,
-                          [](const HeldWrites::Run& run, std::int64_t at) { return run.end() < at; });
+  return std::lower_bound(
+      runs.begin(), runs.end(), offset,
+      [](const HeldWrites::Run& run, std::int64_t at) { return run.end() < at; });
 }
 
 }  // namespace

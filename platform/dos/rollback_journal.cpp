@@ -196,8 +196,8 @@ bool matches(const Header& header, const std::vector<FoundEntry>& entries, int j
   for (const FoundEntry& entry : entries) {
     if (entry.offset + std::int64_t{entry.count} > header.base_length) return false;
   }
-  const auto head_size =
-      static_cast<std::size_t>(std::min<std::int64_t>(header.base_length, RollbackJournal::kHeadBytes));
+  const auto head_size = static_cast<std::size_t>(
+      std::min<std::int64_t>(header.base_length, RollbackJournal::kHeadBytes));
   std::array<char, RollbackJournal::kHeadBytes> head{};
   const std::span<char> bytes(head.data(), head_size);
   if (read_at(file, 0, bytes, file_name) != head_size) return false;
@@ -248,8 +248,7 @@ Found inspect(const std::string& path, const PathIdentity& own, bool own_open, i
     found.standing = own_open && *standing == own ? Standing::kOwn : Standing::kIdle;
     return found;
   }
-  found.entries =
-      entries_of(found.journal.get(), header->serial, size_of(found.journal.get()));
+  found.entries = entries_of(found.journal.get(), header->serial, size_of(found.journal.get()));
   found.standing = matches(*header, found.entries, found.journal.get(), file, identity, file_name)
                        ? Standing::kPending
                        : Standing::kNotMatching;
@@ -359,8 +358,8 @@ void RollbackJournal::make_own(int file_fd, std::string_view first_bytes,
   for (int attempt = 0;; ++attempt) {
     const int linked =
         staging.empty()
-            ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(made.get())).c_str(),
-                       AT_FDCWD, journal_path_.c_str(), AT_SYMLINK_FOLLOW)
+            ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(made.get())).c_str(), AT_FDCWD,
+                       journal_path_.c_str(), AT_SYMLINK_FOLLOW)
             : ::link(staging.c_str(), journal_path_.c_str());
     if (linked == 0) break;
     if (errno != EEXIST || attempt > 0) give_up(errno);
