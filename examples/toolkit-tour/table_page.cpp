@@ -1,14 +1,16 @@
-// The dBASE table browser: the records in a pick list, a text found in a
-// field, a record edited through the record form and written, a record
-// appended, or removed once the user says yes, the header brought up to
-// date. Every change is written to the table at once, as the table routines
-// do; only a command the user gives changes it.
+// The dBASE table browser: the records in a pick list a page at a time,
+// opened on a text found in a field or on a typed number, a record edited through the record form
+// and written, a record appended, or removed once the user says yes, the header brought up to date.
+// Every change is written to the table at once, as the table routines do; only a command the user
+// gives changes it.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "pages.h"
@@ -141,6 +143,31 @@ void Find(const KeyWatch& keys, Table& table) {
   Browse(keys, table, found);
 }
 
+// The list opened on a typed record number, for tables too long to page
+// through.
+void GoToRecord(const KeyWatch& keys, Table& table) {
+  const std::int64_t count = table.count();
+  TableBackdrop(table, " Type the record number; Enter: go to it  Esc: back");
+  Ink(kInk);
+  toolkit::PrintFixedWidth(10, 19, kPaper, kTitleInk, "Go to record:", 20);
+  std::string text(12, ' ');
+  float field_number = 1;
+  Ink(kFieldInk);
+  toolkit::DrawFieldSlot(29, 19, 12);
+  toolkit::EditTextField(30, 19, 12, text, field_number);
+  if (keys.escaped()) return;
+  const std::string typed = toolkit::TrimBlanks(text);
+  std::int64_t record = 0;
+  const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), record);
+  if (error != std::errc() || end != typed.data() + typed.size() || record < 1 || record > count) {
+    Status("No record \"" + typed + "\": the records are 1 to " + std::to_string(count) +
+           ". Any key: back");
+    ReadKey();
+    return;
+  }
+  Browse(keys, table, record);
+}
+
 void Append(const KeyWatch& keys, Table& table) {
   std::vector<std::string> values(table.fields().size());
   if (EditRecordForm(keys,
@@ -171,9 +198,13 @@ void TablePage(const KeyWatch& keys, const std::filesystem::path& path) {
     TableBackdrop(table, " Enter: do it  Esc: back to the families");
     Ink(kInk);
     toolkit::PrintCentered(3, path.string());
-    const std::vector<std::string> items{"", "Browse and edit ", "Find a text     ",
-                                         "Append a record ", "Update header   "};
-    toolkit::ChooseFromMenu(MenuTitle("Table", items), items, 4, 31, 6, kFieldInk, kPaper, 0, 7,
+    const std::vector<std::string> items{"",
+                                         "Browse and edit ",
+                                         "Find a text     ",
+                                         "Append a record ",
+                                         "Update header   ",
+                                         "Go to record    "};
+    toolkit::ChooseFromMenu(MenuTitle("Table", items), items, 5, 31, 6, kFieldInk, kPaper, 0, 7,
                             choice);
     switch (static_cast<int>(choice)) {
       case 0:
@@ -193,6 +224,9 @@ void TablePage(const KeyWatch& keys, const std::filesystem::path& path) {
                    ? "Header updated; the file's length had not matched the old count."
                    : "Header updated: today's date and the count.");
         ReadKey();
+        break;
+      case 5:
+        GoToRecord(keys, table);
         break;
       default:
         break;

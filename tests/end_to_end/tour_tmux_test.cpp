@@ -405,6 +405,16 @@ TEST_F(TourInTmux, TableOfFortyThousandRecordsIsBrowsedAPageAtATime) {
   const std::int64_t edited = peak_memory_kb(tour);
   EXPECT_LT(edited, kSmallMemoryKb);
   back_to_table_menu();
+
+  // Straight to a record by its number; one past the last is none.
+  pane_.send({"5", "Enter", "35001", "Enter"});
+  ASSERT_TRUE(pane_.shows("Page 36 of 40: records 35001 to 36000")) << pane_.capture();
+  EXPECT_TRUE(pane_.shows("35001  Person 35001 | 20000101")) << pane_.capture();
+  back_to_table_menu();
+  pane_.send({"5", "Enter", "40001", "Enter"});
+  ASSERT_TRUE(pane_.shows("No record \"40001\": the records are 1 to 40000.")) << pane_.capture();
+  pane_.send({"x"});
+  ASSERT_TRUE(pane_.shows("Browse and edit")) << pane_.capture();
   pane_.send({"Escape"});
   ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
   leave();

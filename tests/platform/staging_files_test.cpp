@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "in_child.h"
 #include "platform/dos/kept_file.h"
 #include "run_process.h"
 #include "temp_dir.h"
@@ -112,6 +113,25 @@ TEST(StagingFiles, OneLeftByAKilledWriterGoesAtTheNextWriteInItsFolder) {
     writer.write();
     EXPECT_EQ(names_in("."), (std::set<std::string>{writer.target, "elsewhere"}));
     EXPECT_EQ(names_in("elsewhere"), std::set<std::string>{kLeftName});
+  }
+}
+
+// One that took a read-only target's mode before the kill, found by a
+// writer that may not write it: read, locked to read, and removed.
+TEST(StagingFiles, OneLeftReadOnlyGoesToo) {
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.what);
+    const ScopedTempDir dir;
+    write_file(kLeftName, "left");
+    fs::permissions(kLeftName,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string report =
+        testing::in_child([&] { testing::become_ordinary_user(dir.path()); },
+                          [&]() -> std::string {
+                            writer.write();
+                            return fs::exists(kLeftName) ? "left in place" : "";
+                          });
+    EXPECT_EQ(report, "");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "toolkit/dbase/layout.h"
+#include "toolkit/dbase/numbered.h"
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/toolkit/dbase.h>
 
@@ -61,7 +62,20 @@ std::int64_t search_by_chunks(platform::ByteFile& file, const Search& search, st
 float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view text,
                  std::int16_t field, const TableHeaders& headers,
                  const TableDescriptors& descriptors, std::int16_t start) {
-  dbase::RequireRecordNumber(start, file.name());
+  const std::int64_t found = dbase::Find(file, slot, text, field, headers, descriptors, start);
+  // Record numbers are singles: past 2^24 only every second (then every
+  // fourth ...) one has a value of its own. Any other would name a neighbour.
+  const auto record = static_cast<float>(found);
+  if (static_cast<std::int64_t>(record) != found) {
+    platform::fail(platform::ErrorCode::kRecordNumberNotExact, file.name());
+  }
+  return record;
+}
+
+std::int64_t dbase::Find(platform::ByteFile& file, std::int16_t slot, std::string_view text,
+                         std::int16_t field, const TableHeaders& headers,
+                         const TableDescriptors& descriptors, std::int64_t start) {
+  dbase::RequireRecordNumber(static_cast<double>(start), file.name());
   const dbase::TableLayout layout = dbase::LayoutOf(slot, headers, descriptors, file.name());
   if (field < 1 || field > layout.field_count) return 0;
   Search search;
@@ -77,26 +91,18 @@ float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view t
       inside - search.offset, 0, static_cast<std::int64_t>(search.field.length)));
   if (search.length <= 0 || search.field.length < std::max<std::size_t>(1, text.size())) return 0;
   const dbase::TableAccess access(file, platform::ByteFile::Lock::kShared);
-  // The last record whose field begins inside the file: a header that claims
-  // more records ends the search at the file's end.
-  const std::int64_t before_field = search.start + 1 + search.offset;
-  const std::int64_t in_file = file.length() - before_field;
-  if (in_file <= 0) return 0;
-  const std::int64_t last =
-      std::min<std::int64_t>(layout.header.record_count, (in_file - 1) / search.length + 1);
-  if (search.start + (start - 1) * search.length < 0) {
-    platform::fail(platform::ErrorCode::kBadRecordNumber, file.name());
+  // The count as the file holds it now, whatever the caller loaded; the
+  // caller's fields must lie where the file's records are.
+  const TableHeader stored = dbase::ReadHeader(file, access);
+  if (stored.header_length != layout.header.header_length ||
+      stored.record_length != layout.header.record_length) {
+    platform::fail(platform::ErrorCode::kLayoutNotUnderstood, file.name());
   }
+  const std::int64_t last = dbase::RecordsToWorkOn(file, stored);
+  if (start > last) return 0;
   // The empty text is in every field that has a byte.
-  if (text.empty()) return start <= last ? start : 0;
-  const std::int64_t found = search_by_chunks(file, search, start, last);
-  // Record numbers are singles: past 2^24 only every second (then every
-  // fourth ...) one has a value of its own. Any other would name a neighbour.
-  const auto record = static_cast<float>(found);
-  if (static_cast<std::int64_t>(record) != found) {
-    platform::fail(platform::ErrorCode::kRecordNumberNotExact, file.name());
-  }
-  return record;
+  if (text.empty()) return start;
+  return search_by_chunks(file, search, start, last);
 }
 
 }  // namespace kalvent::toolkit

@@ -140,6 +140,12 @@ std::string ReadBytes(platform::ByteFile& file, const TableAccess& access, std::
   return bytes;
 }
 
+std::size_t ReadInto(platform::ByteFile& file, const TableAccess& access, std::int64_t position,
+                     std::span<char> buffer) {
+  return access.own_lock() ? file.read_past_cache(position, buffer)
+                           : file.read_into(position, buffer);
+}
+
 TableHeader ReadHeader(platform::ByteFile& file, const TableAccess& access) {
   std::array<char, kHeaderBytes> bytes{};
   const std::size_t got =
@@ -151,6 +157,54 @@ std::int64_t WholeRecords(platform::ByteFile& file, const TableHeader& header) {
   if (header.record_length <= 0) return 0;
   const std::int64_t after_header = file.length() - std::max<std::int64_t>(0, header.header_length);
   return after_header > 0 ? after_header / header.record_length : 0;
+}
+
+std::int64_t RecordsToWorkOn(platform::ByteFile& file, const TableHeader& header) {
+  return std::min(StoredCount(header), WholeRecords(file, header));
+}
+
+std::int64_t RecordsBeforeEndMark(platform::ByteFile& file, const TableAccess& access,
+                                  const TableHeader& header) {
+  const std::int64_t count = StoredCount(header);
+  const std::int64_t start = header.header_length;
+  const std::int64_t length = header.record_length;
+  // Most tables: three bytes, the counted records' last, the end mark and
+  // where the file ends, without asking the file's length.
+  const std::int64_t counted_end = start + count * length;
+  if (counted_end >= 1) {
+    const std::string probe = ReadBytes(file, access, counted_end, 3);
+    const bool ends_after_count =
+        probe.size() == 1 ||
+        (probe.size() >= 2 && (probe[1] == kEndMark || (probe.size() == 2 && length > 1)));
+    if (ends_after_count) return count;
+  }
+  // A count behind or past the file's records: the file's length tells.
+  const std::int64_t whole = WholeRecords(file, header);
+  const std::int64_t counted = std::min(count, whole);
+  RequireWholeRecords(file, access, header, counted);
+  if (counted == whole || length <= 0) return counted;
+  // Records another writer left past the count, up to the end mark.
+  const std::int64_t per_read = std::max<std::int64_t>(1, (64 * 1024) / length);
+  std::vector<char> bytes(static_cast<std::size_t>(std::min(per_read, whole - counted) * length));
+  for (std::int64_t record = counted + 1; record <= whole;) {
+    const std::int64_t records = std::min(per_read, whole - record + 1);
+    const std::size_t got =
+        ReadInto(file, access, start + (record - 1) * length + 1,
+                 std::span<char>(bytes.data(), static_cast<std::size_t>(records * length)));
+    for (std::int64_t i = 0; i < records; ++i) {
+      const auto flag = static_cast<std::size_t>(i * length);
+      if (flag >= got) return record + i - 1;
+      if (bytes[flag] == kEndMark) return record + i - 1;
+    }
+    record += records;
+  }
+  return whole;
+}
+
+void RequireRecordLayout(const TableHeader& header, std::string_view file_name) {
+  if (header.record_length < 1 || header.header_length < 33) {
+    platform::fail(platform::ErrorCode::kLayoutNotUnderstood, file_name);
+  }
 }
 
 void RequireWholeRecords(platform::ByteFile& file, const TableAccess& access,
@@ -203,18 +257,18 @@ void StampToday(TableHeader& header) {
   header.day = static_cast<std::uint8_t>(today.day);
 }
 
-std::int16_t WriteHeader(std::int32_t count, bool stamp, platform::ByteFile& file,
+std::int16_t WriteHeader(std::int64_t count, bool stamp, platform::ByteFile& file,
                          TableHeader& header) {
   const std::int64_t expected = std::int64_t{header.header_length} + 1 +
-                                std::int64_t{header.record_length} * header.record_count;
+                                std::int64_t{header.record_length} * StoredCount(header);
   const std::int16_t result = file.length() != expected ? 1 : 0;
   StoreHeader(count, stamp, file, header);
   return result;
 }
 
-void StoreHeader(std::int32_t count, bool stamp, platform::ByteFile& file, TableHeader& header) {
+void StoreHeader(std::int64_t count, bool stamp, platform::ByteFile& file, TableHeader& header) {
   if (stamp) StampToday(header);
-  header.record_count = count;
+  header.record_count = std::bit_cast<std::int32_t>(static_cast<std::uint32_t>(count));
   const std::array<char, kHeaderBytes> bytes = EncodeHeader(header);
   file.write(1, std::string_view(bytes.data(), bytes.size()));
 }

@@ -43,6 +43,7 @@ struct Field {
   std::size_t length = 0;
   char type = '\0';
   int decimals = 0;
+  std::string_view name;  // as the descriptor holds it, without its NUL bytes
 };
 
 // A view of the caller's arrays; it holds no copy of the descriptors, so
@@ -56,7 +57,9 @@ struct TableLayout {
   Field field(int i) const {
     if (static_cast<std::size_t>(i) >= descriptors.size()) return {};
     const FieldDescriptor& descriptor = descriptors[static_cast<std::size_t>(i)];
-    return {descriptor.length, descriptor.type, descriptor.decimals};
+    const std::string_view name(descriptor.name, sizeof descriptor.name);
+    return {descriptor.length, descriptor.type, descriptor.decimals,
+            name.substr(0, std::min(name.find('\0'), name.size()))};
   }
 
   std::size_t fields_length() const {
@@ -144,6 +147,11 @@ class TableChange {
   bool committed_ = false;
 };
 
+// Fills as much of the buffer as the file has from the position, as
+// ReadBytes reads; the count.
+std::size_t ReadInto(platform::ByteFile& file, const TableAccess& access, std::int64_t position,
+                     std::span<char> buffer);
+
 // The header's first bytes as the file holds them now, read as ReadBytes reads.
 TableHeader ReadHeader(platform::ByteFile& file, const TableAccess& access);
 
@@ -154,6 +162,26 @@ std::string ReadBytes(platform::ByteFile& file, const TableAccess& access, std::
 
 // The file's whole records after the header, counted from its length.
 std::int64_t WholeRecords(platform::ByteFile& file, const TableHeader& header);
+
+// The header's count as the file holds it: 32 bits without a sign.
+inline std::int64_t StoredCount(const TableHeader& header) {
+  return static_cast<std::uint32_t>(header.record_count);
+}
+
+// The records a routine works on: the header's count where the file holds
+// that many whole records, else the whole records it holds.
+std::int64_t RecordsToWorkOn(platform::ByteFile& file, const TableHeader& header);
+
+// The records before the end mark, counted or not, that an append follows:
+// the count where the end mark or the file's end comes after the counted
+// records, else the whole records up to the first whose flag is the end
+// mark. "Bad record number" when the file does not hold its header.
+std::int64_t RecordsBeforeEndMark(platform::ByteFile& file, const TableAccess& access,
+                                  const TableHeader& header);
+
+// "Table layout not understood" for a header no record can be found by: a
+// record length below 1 or a header length below 33.
+void RequireRecordLayout(const TableHeader& header, std::string_view file_name);
 
 // "Bad record number" unless the file holds the first count records whole.
 // It reads a byte where RequireRecordInFile asks the file's length: asking
@@ -226,9 +254,9 @@ void StampToday(TableHeader& header);
 
 // The header written with its new count, and the date when stamped. 1 when
 // the file's length did not fit the header before, else 0.
-std::int16_t WriteHeader(std::int32_t count, bool stamp, platform::ByteFile& file,
+std::int16_t WriteHeader(std::int64_t count, bool stamp, platform::ByteFile& file,
                          TableHeader& header);
 // The same without the length check.
-void StoreHeader(std::int32_t count, bool stamp, platform::ByteFile& file, TableHeader& header);
+void StoreHeader(std::int64_t count, bool stamp, platform::ByteFile& file, TableHeader& header);
 
 }  // namespace kalvent::toolkit::dbase

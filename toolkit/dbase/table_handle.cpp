@@ -1,3 +1,5 @@
+#include "toolkit/dbase/layout.h"
+#include "toolkit/dbase/numbered.h"
 #include <kalvent/platform/codepage/ascii_case.h>
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/toolkit/dbase.h>
@@ -29,6 +31,7 @@ Table Table::Create(std::string_view dos_name, const std::vector<FieldDescriptor
 void Table::reload() {
   LoadTableLayout(file_, kSlot, headers_, descriptors_);
   work_out_offsets();
+  count_ = dbase::RecordsToWorkOn(file_, header());
 }
 
 void Table::work_out_offsets() {
@@ -49,33 +52,50 @@ int Table::field_index(std::string_view field_name) const {
   return 0;
 }
 
-std::vector<std::string> Table::read(std::int32_t record) {
+void Table::require_values(const std::vector<std::string>& values) const {
+  // A vector without its unused [0] would put every value in the next field.
+  if (values.size() != fields().size()) {
+    platform::fail(platform::ErrorCode::kIllegalFunctionCall, name());
+  }
+}
+
+std::vector<std::string> Table::read(std::int64_t record) {
   std::vector<std::string> values;
-  ReadRecord(static_cast<float>(record), file_, kSlot, headers_, descriptors_, values);
+  dbase::Read(static_cast<double>(record), file_, kSlot, headers_, descriptors_, values);
   values.resize(fields().size());
   return values;
 }
 
-void Table::write(std::int32_t record, const std::vector<std::string>& values) {
-  WriteRecord(static_cast<float>(record), file_, kSlot, headers_, descriptors_, values);
+void Table::write(std::int64_t record, const std::vector<std::string>& values) {
+  require_values(values);
+  dbase::Write(static_cast<double>(record), file_, kSlot, headers_, descriptors_, values);
 }
 
-std::int32_t Table::append(const std::vector<std::string>& values) {
-  return static_cast<std::int32_t>(AppendRecord(file_, kSlot, headers_, descriptors_, values));
+std::int64_t Table::append(const std::vector<std::string>& values) {
+  require_values(values);
+  const std::int64_t record = dbase::Append(file_, kSlot, headers_, descriptors_, values);
+  count_ = record;
+  return record;
 }
 
-bool Table::remove(std::int32_t record) {
-  return RemoveRecord(static_cast<float>(record), file_, kSlot, headers_) == 0;
+bool Table::remove(std::int64_t record) {
+  const bool removed = dbase::Remove(static_cast<double>(record), file_, kSlot, headers_) == 0;
+  count_ = dbase::StoredCount(header());
+  return removed;
 }
 
-std::int32_t Table::find(std::string_view text, int field, std::int32_t start) {
-  return static_cast<std::int32_t>(FindRecord(file_, kSlot, text, static_cast<std::int16_t>(field),
-                                              headers_, descriptors_,
-                                              static_cast<std::int16_t>(start)));
+std::int64_t Table::find(std::string_view text, int field, std::int64_t start) {
+  // A field number no table has finds nothing, as FindRecord's 16 bits would not.
+  if (field < 1 || field > field_count()) return 0;
+  return dbase::Find(file_, kSlot, text, static_cast<std::int16_t>(field), headers_, descriptors_,
+                     start);
 }
 
 bool Table::update_header() {
-  return UpdateTableHeader(static_cast<float>(count()), 1, file_, kSlot, headers_) == 1;
+  const bool mismatched =
+      dbase::UpdateHeader(static_cast<double>(count_), true, file_, kSlot, headers_) == 1;
+  count_ = dbase::StoredCount(header());
+  return mismatched;
 }
 
 }  // namespace kalvent::toolkit

@@ -2,11 +2,13 @@
 // after the last record.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 #include <string>
 
 #include "toolkit/dbase/field_text.h"
 #include "toolkit/dbase/layout.h"
+#include "toolkit/dbase/numbered.h"
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/toolkit/common.h>
 #include <kalvent/toolkit/dbase.h>
@@ -20,26 +22,40 @@ namespace {
 // fields filling the record.
 class RecordBytes {
  public:
-  RecordBytes(const dbase::TableLayout& layout, const std::vector<std::string>& values,
-              std::string_view file_name)
+  explicit RecordBytes(const dbase::TableLayout& layout)
       : size_(static_cast<std::size_t>(layout.header.record_length)) {
     if (size_ + 1 > small_.size()) large_.resize(size_ + 1);
-    char* const bytes = data();
-    std::fill_n(bytes, size_, ' ');
-    bytes[0] = dbase::kBlankFlag;
-    std::size_t at = 1;
-    for (int i = 1; i <= layout.field_count; ++i) {
-      const auto index = static_cast<std::size_t>(i);
-      const dbase::Field field = layout.field(i);
-      dbase::PutFieldText(std::span<char>(bytes + at, field.length), field,
-                          index < values.size() ? values[index] : std::string_view(), file_name);
-      at += field.length;
-    }
   }
   RecordBytes(const RecordBytes&) = delete;
   RecordBytes& operator=(const RecordBytes&) = delete;
 
+  // The record as the file holds it from its flag's position; the bytes read.
+  std::size_t load(platform::ByteFile& file, const dbase::TableAccess& access,
+                   std::int64_t position) {
+    const std::size_t got = dbase::ReadInto(file, access, position, {data(), size_});
+    std::fill(data() + got, data() + size_, ' ');
+    return got;
+  }
+
+  // The values put over the record's bytes (`held`), or over a new record's.
+  void put(const dbase::TableLayout& layout, const std::vector<std::string>& values, bool held,
+           std::string_view file_name) {
+    char* const bytes = data();
+    if (!held) bytes[0] = dbase::kBlankFlag;
+    std::size_t at = 1;
+    for (int i = 1; i <= layout.field_count; ++i) {
+      const auto index = static_cast<std::size_t>(i);
+      const dbase::Field field = layout.field(i);
+      const std::span<char> out(bytes + at, field.length);
+      if (!held) dbase::PutNoValue(out, field);
+      dbase::PutFieldText(out, field, index < values.size() ? &values[index] : nullptr, held,
+                          file_name);
+      at += field.length;
+    }
+  }
+
   void add_end_mark() { data()[size_++] = dbase::kEndMark; }
+  char flag() const { return data()[0]; }
   std::string_view with_flag() const { return {data(), size_}; }
   std::string_view fields() const { return with_flag().substr(1); }
 
@@ -57,20 +73,35 @@ class RecordBytes {
 std::int16_t WriteRecord(float record, platform::ByteFile& file, std::int16_t slot,
                          const TableHeaders& headers, const TableDescriptors& descriptors,
                          const std::vector<std::string>& values) {
-  dbase::RequireRecordNumber(record, file.name());
-  const dbase::TableLayout layout = dbase::LayoutOf(slot, headers, descriptors, file.name());
-  const double first = dbase::FieldPosition(record, layout.header);
-  const std::int16_t result = dbase::IsWhole(first) ? 0 : 2;
-  dbase::TableChange change(file);
-  const dbase::TableAccess& access = change.access();
-  dbase::RequireWritable(layout, file.name());
-  RecordBytes bytes(layout, values, file.name());
-  dbase::RequireRecordInFile(record, file, layout.header);
-  const std::int64_t position = dbase::FilePosition(first, file.name());
-  // A new record starts where the end mark or the end of the file is.
-  const std::string flag =
-      result == 0 ? dbase::ReadBytes(file, access, position - 1, 1) : std::string(1, ' ');
-  if (flag.size() == 1 && flag[0] != dbase::kEndMark) {
+  return dbase::Write(record, file, slot, headers, descriptors, values);
+}
+
+float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& headers,
+                   const TableDescriptors& descriptors, const std::vector<std::string>& values) {
+  return static_cast<float>(dbase::Append(file, slot, headers, descriptors, values));
+}
+
+namespace dbase {
+
+std::int16_t Write(double record, platform::ByteFile& file, std::int16_t slot,
+                   const TableHeaders& headers, const TableDescriptors& descriptors,
+                   const std::vector<std::string>& values) {
+  RequireRecordNumber(record, file.name());
+  const TableLayout layout = LayoutOf(slot, headers, descriptors, file.name());
+  const double first = FieldPosition(record, layout.header);
+  const std::int16_t result = IsWhole(first) ? 0 : 2;
+  TableChange change(file);
+  const TableAccess& access = change.access();
+  RequireWritable(layout, file.name());
+  RequireRecordInFile(record, file, layout.header);
+  const std::int64_t position = FilePosition(first, file.name());
+  // One read: the flag tells a new record (where the end mark or the end of
+  // the file is), and the fields' bytes are what a value may keep.
+  RecordBytes bytes(layout);
+  const std::size_t got = bytes.load(file, access, position - 1);
+  const bool in_place = result != 0 || (got > 0 && bytes.flag() != kEndMark);
+  bytes.put(layout, values, in_place, file.name());
+  if (in_place) {
     file.write(position, bytes.fields());
     change.commit();
     return result;
@@ -78,38 +109,43 @@ std::int16_t WriteRecord(float record, platform::ByteFile& file, std::int16_t sl
   // Readers stop at the end mark: it comes after the new record, unless
   // records that the file counts follow (another writer's), whose flag it
   // would take.
-  const TableHeader stored = dbase::ReadHeader(file, access);
+  const TableHeader stored = ReadHeader(file, access);
   const bool nothing_follows =
       file.length() <= position - 1 + static_cast<std::int64_t>(layout.header.record_length);
-  if (nothing_follows || stored.record_count <= round_to_whole(record)) bytes.add_end_mark();
+  if (nothing_follows || static_cast<double>(StoredCount(stored)) <= std::nearbyint(record)) {
+    bytes.add_end_mark();
+  }
   file.write(position - 1, bytes.with_flag());
   change.commit();
   return result;
 }
 
-float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& headers,
-                   const TableDescriptors& descriptors, const std::vector<std::string>& values) {
-  TableHeader& header = dbase::HeaderSlot(slot, headers, file.name());
-  const dbase::TableLayout layout = dbase::LayoutOf(slot, headers, descriptors, file.name());
-  dbase::TableChange change(file);
-  const dbase::TableAccess& access = change.access();
-  dbase::RequireWritable(layout, file.name());
-  TableHeader stored = dbase::ReadHeader(file, access);
+std::int64_t Append(platform::ByteFile& file, std::int16_t slot, TableHeaders& headers,
+                    const TableDescriptors& descriptors, const std::vector<std::string>& values) {
+  TableHeader& header = HeaderSlot(slot, headers, file.name());
+  const TableLayout layout = LayoutOf(slot, headers, descriptors, file.name());
+  TableChange change(file);
+  const TableAccess& access = change.access();
+  RequireWritable(layout, file.name());
+  TableHeader stored = ReadHeader(file, access);
   // The caller's layout must be the file's, or the record lands elsewhere.
   if (stored.header_length != layout.header.header_length ||
       stored.record_length != layout.header.record_length) {
     platform::fail(platform::ErrorCode::kLayoutNotUnderstood, file.name());
   }
-  const std::int64_t count = stored.record_count;
-  if (count < 0 || count == INT32_MAX) dbase::FailRecordNumber(file.name());
-  dbase::RequireWholeRecords(file, access, stored, count);
-  RecordBytes bytes(layout, values, file.name());
+  RecordBytes bytes(layout);
+  bytes.put(layout, values, false, file.name());
   bytes.add_end_mark();
-  file.write(stored.header_length + count * stored.record_length + 1, bytes.with_flag());
-  dbase::StoreHeader(static_cast<std::int32_t>(count + 1), true, file, stored);
+  // After every record another reader shows, counted or not.
+  const std::int64_t before = RecordsBeforeEndMark(file, access, stored);
+  if (before >= std::int64_t{UINT32_MAX}) FailRecordNumber(file.name());
+  file.write(stored.header_length + before * stored.record_length + 1, bytes.with_flag());
+  StoreHeader(before + 1, true, file, stored);
   change.commit();
   header = stored;
-  return static_cast<float>(count + 1);
+  return before + 1;
 }
+
+}  // namespace dbase
 
 }  // namespace kalvent::toolkit

@@ -150,7 +150,11 @@ void SetTableDurability(TableDurability durability);
 //
 //   auto table = kalvent::toolkit::Table::Create("PEOPLE.DBF", fields);
 //   table.append({"", "Alice", "12"});
-//   std::int32_t found = table.find("Alice", 1);
+//   std::int64_t found = table.find("Alice", 1);
+//
+// Record numbers and counts are 64-bit whole numbers, exact for every
+// record a table can hold. A values vector holds the unused [0] and one
+// value per field; any other length is "Illegal function call".
 
 class Table {
  public:
@@ -162,8 +166,10 @@ class Table {
 
   const std::string& name() const { return file_.name(); }
   const TableHeader& header() const { return headers_[kSlot]; }
-  // The count as last loaded, appended or removed; reload() reads it afresh.
-  std::int32_t count() const { return header().record_count; }
+  // The records the table held when last loaded, appended to or removed
+  // from: the header's count, or the whole records the file holds when they
+  // are fewer. reload() reads it afresh.
+  std::int64_t count() const { return count_; }
   // From index 1; [0] unused.
   const std::vector<FieldDescriptor>& fields() const { return descriptors_[kSlot]; }
   int field_count() const { return static_cast<int>(fields().size()) - 1; }
@@ -173,14 +179,14 @@ class Table {
   int field_index(std::string_view field_name) const;
 
   // Values from index 1, each as long as its field.
-  std::vector<std::string> read(std::int32_t record);
-  void write(std::int32_t record, const std::vector<std::string>& values);
+  std::vector<std::string> read(std::int64_t record);
+  void write(std::int64_t record, const std::vector<std::string>& values);
   // The new record's number.
-  std::int32_t append(const std::vector<std::string>& values);
-  // False when the record is past the count.
-  bool remove(std::int32_t record);
+  std::int64_t append(const std::vector<std::string>& values);
+  // False when the record is past the count but in the file.
+  bool remove(std::int64_t record);
   // The first record from start whose field holds the text; 0 when none.
-  std::int32_t find(std::string_view text, int field, std::int32_t start = 1);
+  std::int64_t find(std::string_view text, int field, std::int64_t start = 1);
   // Writes the count and today's date; true when the file's length had not
   // matched the count.
   bool update_header();
@@ -198,11 +204,13 @@ class Table {
  private:
   static constexpr std::int16_t kSlot = 1;
   void work_out_offsets();
+  void require_values(const std::vector<std::string>& values) const;
 
   platform::ByteFile file_;
   TableHeaders headers_;
   TableDescriptors descriptors_;
   std::vector<std::size_t> offsets_;
+  std::int64_t count_ = 0;
 };
 
 }  // namespace kalvent::toolkit

@@ -151,20 +151,24 @@ TEST_F(DbaseSafety, AWritePastTheFilesRecordsIsABadRecordNumber) {
              [&] {
                table.write(1'999'999'999, {"", "far"});
              },
-             [&] {
-               table.append({"", "far"});
-             },
          }) {
       EXPECT_EQ(fatal_error_of(write).code(), ErrorCode::kBadRecordNumber);
     }
   }
   EXPECT_EQ(read_file("LIAR.DBF"), bytes);
   // The record right after the last whole one is an append, the end mark
-  // after it.
-  Table table("LIAR.DBF");
-  table.write(3, {"", "new"});
-  EXPECT_EQ(table.read(3)[1], "new");
-  EXPECT_EQ(fs::file_size("LIAR.DBF"), bytes.size() + 4);
+  // after it; so is AppendRecord's, counted as the file then holds it.
+  {
+    Table table("LIAR.DBF");
+    EXPECT_EQ(table.count(), 2);
+    table.write(3, {"", "new"});
+    EXPECT_EQ(table.read(3)[1], "new");
+    EXPECT_EQ(fs::file_size("LIAR.DBF"), bytes.size() + 4);
+    EXPECT_EQ(table.append({"", "end"}), 4);
+    EXPECT_EQ(table.count(), 4);
+  }
+  EXPECT_EQ(fs::file_size("LIAR.DBF"), bytes.size() + 8);
+  EXPECT_EQ(Table("LIAR.DBF").read(4)[1], "end");
 }
 
 // Appends, with and without the caller's lock, to tables that do not hold
@@ -189,7 +193,20 @@ TEST_F(DbaseSafety, AnAppendNeverLandsInsideTheHeaderOrPastTheFile) {
         ByteFile file("T.DBF");
         TableHeaders headers;
         TableDescriptors descriptors;
-        LoadTableLayout(file, 1, headers, descriptors);
+        // A header too short for itself is refused by its reader as well;
+        // the caller that lays it out by hand is refused by the append.
+        if (bytes == no_room) {
+          EXPECT_EQ(fatal_error_of([&] { LoadTableLayout(file, 1, headers, descriptors); }).code(),
+                    ErrorCode::kLayoutNotUnderstood);
+          TableHeader header{};
+          header.version = 0x03;
+          header.header_length = 10;
+          header.record_length = 1;
+          headers = {{}, header};
+          descriptors = {{}, {{}}};
+        } else {
+          LoadTableLayout(file, 1, headers, descriptors);
+        }
         if (locked) LockTable(file);
         EXPECT_EQ(fatal_error_of([&] {
                     AppendRecord(file, 1, headers, descriptors, {"", "abc"});

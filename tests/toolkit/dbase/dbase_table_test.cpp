@@ -93,8 +93,7 @@ TEST_F(DbaseTable, TheHeaderLengthGivesTheNumberOfFields) {
     int header_length;
     std::size_t fields;
   };
-  for (const Case& c : std::vector<Case>{
-           {97, 2}, {129, 3}, {64, 1}, {63, 0}, {0, 0}, {0xFFFF, 0}, {0x8000, 0}, {193, 5}}) {
+  for (const Case& c : std::vector<Case>{{97, 2}, {129, 3}, {64, 1}, {63, 0}, {33, 0}, {193, 5}}) {
     SCOPED_TRACE(c.header_length);
     write_file("T.DBF", table_bytes({.fields = five, .header_length = c.header_length}));
     OpenTable table("T.DBF");
@@ -105,6 +104,17 @@ TEST_F(DbaseTable, TheHeaderLengthGivesTheNumberOfFields) {
       EXPECT_EQ(table.descriptors[1][i].length, five[i - 1].length);
       EXPECT_EQ(table.descriptors[1][i].decimals, five[i - 1].decimals);
     }
+  }
+  // A header shorter than its own 32 bytes and the 0x0D has no record after
+  // it that a reader could find.
+  for (const int header_length : {0, 32, 0xFFFF, 0x8000}) {
+    SCOPED_TRACE(header_length);
+    write_file("T.DBF", table_bytes({.fields = five, .header_length = header_length}));
+    ByteFile file("T.DBF");
+    TableHeaders headers;
+    TableDescriptors descriptors;
+    EXPECT_EQ(fatal_error_of([&] { LoadTableLayout(file, 1, headers, descriptors); }).code(),
+              ErrorCode::kLayoutNotUnderstood);
   }
 }
 
@@ -131,13 +141,14 @@ TEST_F(DbaseTable, TheHeaderIsTheFilesLittleEndianBytes) {
   EXPECT_TRUE(descriptors[1].empty());
 
   // Lengths above 32767 are negative, as the 16-bit fields hold them; a file
-  // shorter than its header reads as zeros.
+  // shorter than its header reads as zeros; neither is a layout, and the
+  // caller's header stays as it was.
   write_file("S.DBF", std::string("\x03\x01\x02\x03\xff\xff\xff\xff\x00\x80", 10));
   ByteFile short_file("S.DBF");
-  LoadTableLayout(short_file, 1, headers, descriptors);
-  EXPECT_EQ(headers[1].record_count, -1);
-  EXPECT_EQ(headers[1].header_length, -32768);
-  EXPECT_EQ(headers[1].record_length, 0);
+  headers[1] = header;
+  EXPECT_EQ(fatal_error_of([&] { LoadTableLayout(short_file, 1, headers, descriptors); }).code(),
+            ErrorCode::kLayoutNotUnderstood);
+  EXPECT_EQ(headers[1].record_count, 0x01020304);
 }
 
 // --- the header ---
@@ -175,7 +186,9 @@ TEST_F(DbaseTable, TheHeaderGetsTheCountAndOnRequestTheDate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     platform::machine().set_date(c.today);
-    const std::string before = tree_table("  ");
+    // Room for every count the cases write: a count is never past the file.
+    std::string before = tree_table("  ");
+    before.resize(before.size() + 70000 * 16, ' ');
     write_file("T.DBF", before);
     {
       OpenTable table("T.DBF");
@@ -213,15 +226,13 @@ TEST_F(DbaseTable, RecordsThatGiveNoWholePositionOrLengthReadNothing) {
   };
   const std::string pairs =
       table_bytes({.fields = kPairs, .records = {std::string(15, 'a'), std::string(15, 'b')}});
-  const std::vector<Case> cases = {
-      {pairs, 2.5},
-      {pairs, 1.2f},
-      {table_bytes({.fields = kTrees, .records = tree_records("  "), .record_length = 0}), 2},
-  };
+  const std::vector<Case> cases = {{pairs, 2.5}, {pairs, 1.2f}, {tree_table("  "), 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
     write_file("T.DBF", c.bytes);
     OpenTable table("T.DBF");
+    // A caller's header of its own making with no record length.
+    if (c.record == 2) table.headers[1].record_length = 0;
     std::vector<std::string> values = {"", "kept"};
     EXPECT_EQ(ReadRecord(c.record, table.file, 1, table.headers, table.descriptors, values), 1);
     EXPECT_EQ(values, (std::vector<std::string>{"", "kept"}));
@@ -271,16 +282,22 @@ TEST_F(DbaseTable, FieldsAreFormattedByType) {
       {{"N", 'N', 8, 2}, "3.14159", "    3.14"},
       {{"N", 'N', 8, 0}, "-2.5", "      -3"},
       {{"N", 'N', 8, 0}, "abc", "       0"},
+      {{"N", 'N', 5, 0}, "abcde", "    0"},
+      {{"N", 'N', 5, 0}, "1.2.3", "    1"},
+      {{"F", 'F', 5, 0}, "1.2.3", "    1"},
       {{"N", 'N', 8, 0}, " 1 2", "      12"},
       {{"N", 'N', 8, 1}, "-0.25", "     -.2"},
       {{"C", 'C', 5, 0}, "ABCDEFG", "ABCDE"},
       {{"C", 'C', 5, 0}, "AB", "AB   "},
-      {{"n", 'n', 5, 2}, "3.14159", "3.141"},
-      {{"F", 'F', 6, 2}, "7", "7     "},
+      {{"F", 'F', 6, 2}, "7", "  7.00"},
+      {{"F", 'F', 8, 3}, "-1.5e2", "  -1.500"},
       // A text as long as the field is the field, as another program wrote it.
       {{"N", 'N', 20, 0}, "12345678901234567890", "12345678901234567890"},
       {{"N", 'N', 8, 2}, "3.5     ", "3.5     "},
-      {{"N", 'N', 8, 2}, "   abc  ", "   abc  "},
+      {{"N", 'N', 8, 2}, "  +.5   ", "  +.5   "},
+      // ... when it reads as a number; others are numbers from their text.
+      {{"N", 'N', 8, 2}, "   abc  ", "    0.00"},
+      {{"N", 'N', 8, 2}, " 1 2    ", "   12.00"},
       // Blank is no value, and stays so.
       {{"N", 'N', 8, 2}, "", "        "},
       {{"N", 'N', 8, 2}, "   ", "        "},
@@ -362,17 +379,17 @@ TEST_F(DbaseTable, MissingValuesAndNoRecordLengthWriteBlanksOrNothing) {
     EXPECT_EQ(WriteRecord(1, table.file, 1, table.headers, table.descriptors, {}), 0);
     EXPECT_EQ(table.read(1), (std::vector<std::string>{"", "          ", "     "}));
   }
-  const std::string no_length =
-      table_bytes({.fields = kTrees, .records = tree_records("  "), .record_length = 0});
-  write_file("Z.DBF", no_length);
+  const std::string before = tree_table("  ");
+  write_file("Z.DBF", before);
   {
     OpenTable table("Z.DBF");
+    table.headers[1].record_length = 0;
     EXPECT_EQ(fatal_error_of([&] {
                 WriteRecord(1, table.file, 1, table.headers, table.descriptors, {"", "X", "1"});
               }).code(),
               ErrorCode::kLayoutNotUnderstood);
   }
-  EXPECT_EQ(read_file("Z.DBF"), no_length);
+  EXPECT_EQ(read_file("Z.DBF"), before);
 }
 
 // Record N + 1 gets a blank flag where the end mark or the end of the file
@@ -437,13 +454,18 @@ TEST_F(DbaseTable, RemovedRecordsTakeNoMarkFromTheirNeighbours) {
   }
 }
 
+// Past the count but in the file: 1, nothing changed; past the file's
+// records: "Bad record number".
 TEST_F(DbaseTable, ARecordPastTheCountIsNotRemoved) {
-  const std::string before = tree_table("  ");
+  std::string before = tree_table("   ");
+  testing::put_little_endian(before, 4, 2, 4);
   write_file("T.DBF", before);
   {
     OpenTable table("T.DBF");
     EXPECT_EQ(RemoveRecord(3, table.file, 1, table.headers), 1);
     EXPECT_EQ(RemoveRecord(2.25, table.file, 1, table.headers), 1);
+    EXPECT_EQ(fatal_error_of([&] { RemoveRecord(4, table.file, 1, table.headers); }).code(),
+              ErrorCode::kBadRecordNumber);
   }
   EXPECT_EQ(read_file("T.DBF"), before);
 }
@@ -459,8 +481,9 @@ TEST_F(DbaseTable, ALyingHeaderEndsAtTheEndOfTheFile) {
   EXPECT_EQ(FindRecord(table.file, 1, "ELM", 1, table.headers, table.descriptors, 1), 3);
   EXPECT_EQ(FindRecord(table.file, 1, "PINE", 1, table.headers, table.descriptors, 1), 0);
   EXPECT_EQ(table.read(2147483520.0f), (std::vector<std::string>{"", "", ""}));
+  // The removal works on the three records the file holds.
   EXPECT_EQ(RemoveRecord(1, table.file, 1, table.headers), 0);
-  EXPECT_EQ(table.header().record_count, 0x7FFFFFFE);
+  EXPECT_EQ(table.header().record_count, 2);
   table.file.close();
   const std::string after = read_file("T.DBF");
   ASSERT_EQ(after.size(), before.size());

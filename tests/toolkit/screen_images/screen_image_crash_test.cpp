@@ -216,7 +216,7 @@ TEST_F(ImageCrash, AKillAtAnyCallLeavesTheOldImageOrTheNewOneAndTheNextSaveWorks
     ASSERT_EQ(whole.exit_status, 0);
     ASSERT_EQ(read_file(file.name), new_image);
 
-    int old_ones = 0, new_ones = 0;
+    int old_ones = 0, new_ones = 0, left_staging = 0;
     for (const std::int64_t call :
          testing::calls_to_kill_at(whole.calls, testing::kill_trials(60))) {
       SCOPED_TRACE("killed at call " + std::to_string(call) + " of " + std::to_string(whole.calls));
@@ -236,13 +236,20 @@ TEST_F(ImageCrash, AKillAtAnyCallLeavesTheOldImageOrTheNewOneAndTheNextSaveWorks
       others.erase(file.name);
       EXPECT_LE(others.size(), 1u);
       for (const std::string& name : others) EXPECT_TRUE(name.starts_with(".kalvent-")) << name;
+      left_staging += !others.empty();
 
+      // The next save removes what the killed one left.
       file.save();
       EXPECT_EQ(read_file(file.name), new_image);
+      EXPECT_EQ(names_in("."), std::set<std::string>{file.name});
     }
     // The kills fell on both sides of the moment the new image takes the name.
     EXPECT_GT(old_ones, 0);
     EXPECT_GT(new_ones, 0);
+    // Some kills fell while a staging file had a name.
+    if (save.way.no_unnamed_files) {
+      EXPECT_GT(left_staging, 0);
+    }
   }
 }
 

@@ -270,7 +270,7 @@ TEST_F(ScreenImage, AnImageBehindALinkIsReadAndReplacedThroughIt) {
 // What an earlier save left is replaced by the next, in the name's own
 // case, however that save ended: a whole image, an empty file or a part of
 // one (as saves that deleted the old image first left them when killed),
-// with or without a hidden staging file beside it.
+// with or without a hidden staging file beside it, which goes too.
 TEST_F(ScreenImage, WhatAnEarlierSaveLeftIsReplaced) {
   struct Leftover {
     const char* what;
@@ -305,8 +305,8 @@ TEST_F(ScreenImage, WhatAnEarlierSaveLeftIsReplaced) {
         const std::string image = read_file(name);
         EXPECT_EQ(image.size(), routine.size);
         EXPECT_EQ(image.substr(7), bytes_of(screen, routine.size - 7));
-        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()),
-                  leftover.staging_beside ? 2 : 1)
+        // A staging file that no live save holds is removed.
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1)
             << "a second image beside the first";
       }
     }
