@@ -1,7 +1,6 @@
 #include "platform/dos/rollback_journal.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -14,6 +13,7 @@
 #include <span>
 
 #include "platform/dos/block_cache.h"
+#include "platform/dos/staging_files.h"
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/platform/machine.h>
 
@@ -340,14 +340,12 @@ void RollbackJournal::make_own(int file_fd, std::string_view first_bytes,
   FileDescriptor made = open_retrying(folder.empty() ? "." : folder, O_TMPFILE | O_RDWR, mode);
   std::string staging;
   if (!made) {
-    staging = folder + ".kalvent-XXXXXX";
-    const int fd = ::mkostemp(staging.data(), O_CLOEXEC);
-    if (fd < 0) fail_errno(errno, file_name);
-    made = FileDescriptor(fd);
-    if (::fchmod(fd, mode) != 0) {
-      ::unlink(staging.c_str());
-      fail_errno(errno, file_name);
-    }
+    // Where unnamed files cannot be made: a staging file held by its lock.
+    std::optional<StagingFile> named =
+        make_staging_file(folder.empty() ? "." : folder, kStagingPrefix, mode);
+    if (!named) fail_errno(errno, file_name);
+    made = std::move(named->file);
+    staging = std::move(named->path);
   }
   const auto give_up = [&](int error) {
     if (!staging.empty()) ::unlink(staging.c_str());

@@ -156,8 +156,8 @@ class NewFile final : public ByteSink {
   // Where the bytes wait for the commit. kUnnamed: a file without a name
   // (O_TMPFILE), so that a process killed while writing leaves nothing
   // behind; a file system that cannot make one gets a hidden file instead.
-  // kHidden: always the hidden file (".kalvent-XXXXXX"), removed unless the
-  // process dies first.
+  // kHidden: always the hidden file (".kalvent-XXXXXX"), held by its
+  // writer's lock; one a killed writer left goes at the next write there.
   enum class Staging { kUnnamed, kHidden };
   explicit NewFile(std::string_view dos_name);
   NewFile(std::string_view dos_name, Staging staging);
