@@ -60,19 +60,35 @@ void Machine::reset() {
   durability_ = ChangeDurability::kKilled;
 }
 
-bool Machine::claim_held_file(std::uint64_t device, std::uint64_t inode) {
+bool Machine::held_file_conflicts(std::uint64_t device, std::uint64_t inode, bool exclusive) const {
   const std::lock_guard guard(held_files_mutex_);
-  return held_files_.emplace(device, inode).second;
+  const auto found = held_files_.find({device, inode});
+  if (found == held_files_.end()) return false;
+  return found->second.exclusive || (exclusive && found->second.shared > 0);
 }
 
-void Machine::release_held_file(std::uint64_t device, std::uint64_t inode) {
+bool Machine::claim_held_file(std::uint64_t device, std::uint64_t inode, bool exclusive) {
+  if (held_file_conflicts(device, inode, exclusive)) return false;
   const std::lock_guard guard(held_files_mutex_);
-  held_files_.erase({device, inode});
+  HeldFile& held = held_files_[{device, inode}];
+  if (exclusive) {
+    held.exclusive = true;
+  } else {
+    ++held.shared;
+  }
+  return true;
 }
 
-bool Machine::held_file_claimed(std::uint64_t device, std::uint64_t inode) const {
+void Machine::release_held_file(std::uint64_t device, std::uint64_t inode, bool exclusive) {
   const std::lock_guard guard(held_files_mutex_);
-  return held_files_.contains({device, inode});
+  const auto found = held_files_.find({device, inode});
+  if (found == held_files_.end()) return;
+  if (exclusive) {
+    found->second.exclusive = false;
+  } else if (found->second.shared > 0) {
+    --found->second.shared;
+  }
+  if (!found->second.exclusive && found->second.shared == 0) held_files_.erase(found);
 }
 
 Machine& machine() {

@@ -1,3 +1,5 @@
+#include "platform/dos/rollback_journal.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,19 +9,24 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <span>
 
-#include <kalvent/platform/dos/rollback_journal.h>
+#include "platform/dos/block_cache.h"
+#include "platform/dos/staging_files.h"
 #include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/machine.h>
 
 namespace kalvent::platform {
 
 namespace {
 
-constexpr std::string_view kMagic = "KVJOURN1";
-constexpr std::size_t kHeaderBytes = 32;
+constexpr std::string_view kMagic = "KVJOURN2";
+constexpr std::size_t kHeaderBytes = 64;
 constexpr std::size_t kEntryHeadBytes = 16;
 constexpr std::size_t kChunk = 1 << 20;
+constexpr std::uint32_t kPending = 1;
+constexpr std::uint32_t kFinished = 2;
 
 void put(std::string& bytes, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
@@ -38,13 +45,62 @@ std::uint32_t crc_of(std::uint32_t crc, std::string_view bytes) {
       ::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
-std::string header_of(std::int64_t base_length, std::uint64_t serial) {
+bool power_loss() { return machine().change_durability() == ChangeDurability::kPowerLoss; }
+
+void sync_data(int fd, std::string_view name) {
+  while (::fdatasync(fd) != 0) {
+    if (errno != EINTR) fail_errno(errno, name);
+  }
+}
+
+// The folder's entries on the disk: a journal just linked there is found
+// after a power loss.
+void sync_folder(const std::string& path, std::string_view name) {
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  const FileDescriptor directory =
+      open_retrying(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+  if (!directory) fail_errno(errno, name);
+  while (::fsync(directory.get()) != 0) {
+    if (errno != EINTR) fail_errno(errno, name);
+  }
+}
+
+struct Header {
+  std::uint32_t state = 0;
+  std::uint64_t serial = 0;
+  std::int64_t base_length = 0;
+  OpenFileIdentity file{};
+  std::uint32_t head_crc = 0;
+};
+
+std::string encode(const Header& header) {
   std::string bytes(kMagic);
-  put(bytes, static_cast<std::uint64_t>(base_length), 8);
-  put(bytes, serial, 8);
-  put(bytes, crc_of(0, std::string_view(bytes).substr(8, 16)), 4);
+  put(bytes, header.state, 4);
   put(bytes, 0, 4);
+  put(bytes, header.serial, 8);
+  put(bytes, static_cast<std::uint64_t>(header.base_length), 8);
+  put(bytes, header.file.device, 8);
+  put(bytes, header.file.inode, 8);
+  put(bytes, header.file.birth, 8);
+  put(bytes, header.head_crc, 4);
+  put(bytes, crc_of(0, bytes), 4);
   return bytes;
+}
+
+// Only a whole header of ours, in a known state, is a journal.
+std::optional<Header> decode(std::string_view bytes) {
+  if (bytes.size() < kHeaderBytes || bytes.substr(0, 8) != kMagic ||
+      get(bytes, 60, 4) != crc_of(0, bytes.substr(0, 60))) {
+    return std::nullopt;
+  }
+  Header header;
+  header.state = static_cast<std::uint32_t>(get(bytes, 8, 4));
+  header.serial = get(bytes, 16, 8);
+  header.base_length = static_cast<std::int64_t>(get(bytes, 24, 8));
+  header.file = {get(bytes, 32, 8), get(bytes, 40, 8), get(bytes, 48, 8)};
+  header.head_crc = static_cast<std::uint32_t>(get(bytes, 56, 4));
+  if (header.state != kPending && header.state != kFinished) return std::nullopt;
+  return header;
 }
 
 // The serial, offset and count that an entry's CRC covers before its bytes.
@@ -121,74 +177,215 @@ void write_back(int journal, int file, const std::vector<FoundEntry>& entries,
       done += static_cast<std::uint32_t>(n);
     }
   }
-  if (size_of(file) > base_length && ::ftruncate(file, static_cast<off_t>(base_length)) != 0) {
+  const std::int64_t length = size_of(file);
+  if (length < 0) fail_errno(errno, file_name);
+  if (length > base_length && ::ftruncate(file, static_cast<off_t>(base_length)) != 0) {
     fail_errno(errno, file_name);
   }
+  if (power_loss()) sync_data(file, file_name);
+}
+
+// Whether a pending journal is this file's: the same file, its entries
+// inside the length it saved, and the file's first bytes, once the entries
+// are laid back over them, those the change started from.
+bool matches(const Header& header, const std::vector<FoundEntry>& entries, int journal, int file,
+             const OpenFileIdentity& identity, std::string_view file_name) {
+  if (!(header.file == identity)) return false;
+  const std::int64_t length = size_of(file);
+  if (header.base_length < 1 || length < header.base_length) return false;
+  for (const FoundEntry& entry : entries) {
+    if (entry.offset + std::int64_t{entry.count} > header.base_length) return false;
+  }
+  const auto head_size = static_cast<std::size_t>(
+      std::min<std::int64_t>(header.base_length, RollbackJournal::kHeadBytes));
+  std::array<char, RollbackJournal::kHeadBytes> head{};
+  const std::span<char> bytes(head.data(), head_size);
+  if (read_at(file, 0, bytes, file_name) != head_size) return false;
+  // The first saved bytes of a place are the ones from before the change.
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    const std::int64_t to = std::min<std::int64_t>(entry->offset + entry->count, head_size);
+    if (entry->offset >= to) continue;
+    const auto n = static_cast<std::size_t>(to - entry->offset);
+    if (!read_exactly(journal, bytes.subspan(static_cast<std::size_t>(entry->offset), n),
+                      entry->at)) {
+      return false;
+    }
+  }
+  return crc_of(0, std::string_view(bytes.data(), bytes.size())) == header.head_crc;
+}
+
+// A journal that stands under the name, as far as it was read.
+struct Found {
+  RollbackJournal::Standing standing = RollbackJournal::Standing::kNothing;
+  FileDescriptor journal;
+  PathIdentity identity{};
+  Header header;
+  std::vector<FoundEntry> entries;
+};
+
+Found inspect(const std::string& path, const PathIdentity& own, bool own_open, int file,
+              const OpenFileIdentity& identity, std::string_view file_name) {
+  using Standing = RollbackJournal::Standing;
+  Found found;
+  const std::optional<PathIdentity> standing = identity_of(path);
+  if (!standing) return found;
+  found.identity = *standing;
+  found.standing = Standing::kNotOurs;
+  if (!standing->regular) return found;
+  found.journal = open_retrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (!found.journal) {
+    if (errno == ENOENT) found.standing = Standing::kNothing;
+    return found;
+  }
+  const std::optional<PathIdentity> opened = identity_of("", found.journal.get());
+  if (!opened || !(*opened == *standing)) return found;  // replaced while looked at
+  std::array<char, kHeaderBytes> bytes{};
+  if (!read_exactly(found.journal.get(), bytes, 0)) return found;
+  const std::optional<Header> header = decode(std::string_view(bytes.data(), bytes.size()));
+  if (!header) return found;
+  found.header = *header;
+  if (header->state == kFinished) {
+    found.standing = own_open && *standing == own ? Standing::kOwn : Standing::kIdle;
+    return found;
+  }
+  found.entries = entries_of(found.journal.get(), header->serial, size_of(found.journal.get()));
+  found.standing = matches(*header, found.entries, found.journal.get(), file, identity, file_name)
+                       ? Standing::kPending
+                       : Standing::kNotMatching;
+  return found;
+}
+
+// Removes the journal when the name still names it.
+bool unlink_if_same(const std::string& path, const PathIdentity& identity) {
+  return identity_of(path) == identity && ::unlink(path.c_str()) == 0;
 }
 
 }  // namespace
 
-RollbackJournal::RollbackJournal(std::string file_path)
-    : journal_path_(file_path.empty() ? std::string() : std::move(file_path) + "-journal") {}
+RollbackJournal::RollbackJournal(std::string file_path, const OpenFileIdentity& file)
+    : journal_path_(file_path.empty() ? std::string() : std::move(file_path) + "-journal"),
+      file_(file) {}
 
-bool RollbackJournal::needs_recovery() {
+RollbackJournal::Standing RollbackJournal::look(int file_fd, std::string_view file_name) {
+  if (!kept()) return Standing::kNothing;
   const std::optional<PathIdentity> standing = identity_of(journal_path_);
   if (!standing) {
     // Removed by another handle, which found it idle.
-    drop_own();
-    return false;
+    if (!unfinished_) drop_own();
+    return Standing::kNothing;
   }
-  return !(journal_ && *standing == own_);
+  if (journal_ && *standing == own_ && !unfinished_) return Standing::kOwn;
+  return inspect(journal_path_, own_, static_cast<bool>(journal_), file_fd, file_, file_name)
+      .standing;
 }
 
-void RollbackJournal::recover(int file_fd, std::string_view file_name) {
-  const FileDescriptor journal =
-      open_retrying(journal_path_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (!journal) return;  // gone, or a link: not a journal of ours
-  const std::optional<PathIdentity> found = identity_of("", journal.get());
-  if (!found || !found->regular) return;
-  const std::int64_t size = size_of(journal.get());
-  std::array<char, kHeaderBytes> header{};
-  const bool has_header = read_exactly(journal.get(), header, 0);
-  const std::string_view head(header.data(), has_header ? header.size() : 0);
-  const bool finished =
-      size == 0 || (has_header && std::all_of(header.begin(), header.begin() + 8,
-                                              [](char byte) { return byte == 0; }));
-  if (!finished) {
-    // Anything but a whole header of ours is another program's file.
-    if (!has_header || head.substr(0, 8) != kMagic ||
-        get(head, 24, 4) != crc_of(0, head.substr(8, 16))) {
-      return;
-    }
-    const auto base_length = static_cast<std::int64_t>(get(head, 8, 8));
-    const std::uint64_t serial = get(head, 16, 8);
-    write_back(journal.get(), file_fd, entries_of(journal.get(), serial, size), base_length,
-               file_name);
+RollbackJournal::Standing RollbackJournal::recover(int file_fd, std::string_view file_name) {
+  if (!kept()) return Standing::kNothing;
+  if (journal_ && !unfinished_ && identity_of(journal_path_) == own_) {
+    own_standing_ = true;
+    return Standing::kOwn;
   }
-  ::unlink(journal_path_.c_str());
-  if (journal_ && *found == own_) drop_own();
+  Found found = inspect(journal_path_, own_, static_cast<bool>(journal_) && !unfinished_, file_fd,
+                        file_, file_name);
+  switch (found.standing) {
+    case Standing::kNothing:
+      if (!unfinished_) drop_own();
+      own_standing_ = false;
+      break;
+    case Standing::kOwn:
+      own_standing_ = true;
+      break;
+    case Standing::kIdle:
+      if (!unlink_if_same(journal_path_, found.identity) && errno != ENOENT) {
+        fail_errno(errno, file_name);
+      }
+      break;
+    case Standing::kPending:
+      write_back(found.journal.get(), file_fd, found.entries, found.header.base_length, file_name);
+      if (!unlink_if_same(journal_path_, found.identity) && errno != ENOENT) {
+        fail_errno(errno, file_name);
+      }
+      if (journal_ && found.identity == own_) {
+        // This handle's own change, whose rollback had failed.
+        unfinished_ = false;
+        drop_own();
+      }
+      break;
+    case Standing::kNotMatching:
+    case Standing::kNotOurs:
+      break;
+  }
+  return found.standing;
 }
 
-void RollbackJournal::open_own(int file_fd, std::string_view file_name) {
+std::string RollbackJournal::header(bool pending) const {
+  Header header;
+  header.state = pending ? kPending : kFinished;
+  header.serial = serial_;
+  header.base_length = base_length_;
+  header.file = file_;
+  header.head_crc = head_crc_;
+  return encode(header);
+}
+
+void RollbackJournal::make_own(int file_fd, std::string_view first_bytes,
+                               std::string_view file_name) {
   // Whoever may change the file must be able to roll it back, and no one else
   // read its old bytes.
   struct stat file_status {};
   if (::fstat(file_fd, &file_status) != 0) fail_errno(errno, file_name);
-  journal_ =
-      open_retrying(journal_path_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                    file_status.st_mode & 0666);
-  if (!journal_) {
-    if (errno == EEXIST || errno == ELOOP) fail(ErrorCode::kWorkFileNameInUse, journal_path_);
-    fail_errno(errno, file_name);
+  const mode_t mode = file_status.st_mode & 0666;
+  const std::string folder = journal_path_.substr(0, journal_path_.rfind('/') + 1);
+  // Made whole without a name, then linked under it.
+  FileDescriptor made = open_retrying(folder.empty() ? "." : folder, O_TMPFILE | O_RDWR, mode);
+  std::string staging;
+  if (!made) {
+    // Where unnamed files cannot be made: a staging file held by its lock.
+    std::optional<StagingFile> named =
+        make_staging_file(folder.empty() ? "." : folder, kStagingPrefix, mode);
+    if (!named) fail_errno(errno, file_name);
+    made = std::move(named->file);
+    staging = std::move(named->path);
   }
-  const std::optional<PathIdentity> made = identity_of("", journal_.get());
-  if (!made) fail_errno(errno, file_name);
-  own_ = *made;
+  const auto give_up = [&](int error) {
+    if (!staging.empty()) ::unlink(staging.c_str());
+    fail_errno(error, file_name);
+  };
+  if (const int error = write_all_at(made.get(), first_bytes, 0)) give_up(error);
+  if (power_loss() && ::fdatasync(made.get()) != 0) give_up(errno);
+  for (int attempt = 0;; ++attempt) {
+    const int linked =
+        staging.empty()
+            ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(made.get())).c_str(), AT_FDCWD,
+                       journal_path_.c_str(), AT_SYMLINK_FOLLOW)
+            : ::link(staging.c_str(), journal_path_.c_str());
+    if (linked == 0) break;
+    if (errno != EEXIST || attempt > 0) give_up(errno);
+    // Something took the name since it was looked at: an idle journal goes,
+    // anything else stops the change.
+    const Standing standing = recover(file_fd, file_name);
+    if (standing == Standing::kNotMatching) {
+      if (!staging.empty()) ::unlink(staging.c_str());
+      fail(ErrorCode::kJournalMismatch, file_name);
+    }
+    if (standing == Standing::kNotOurs) {
+      if (!staging.empty()) ::unlink(staging.c_str());
+      fail(ErrorCode::kWorkFileNameInUse, journal_path_);
+    }
+  }
+  if (!staging.empty()) ::unlink(staging.c_str());
+  const std::optional<PathIdentity> identity = identity_of("", made.get());
+  if (!identity) fail_errno(errno, file_name);
+  journal_ = std::move(made);
+  own_ = *identity;
+  own_standing_ = true;
+  if (power_loss()) sync_folder(journal_path_, file_name);
 }
 
 void RollbackJournal::drop_own() noexcept {
   journal_.close();
   own_ = {};
+  own_standing_ = false;
 }
 
 void RollbackJournal::write_at(std::string_view bytes, std::int64_t at,
@@ -199,57 +396,73 @@ void RollbackJournal::write_at(std::string_view bytes, std::int64_t at,
 }
 
 void RollbackJournal::save(int file_fd, const std::vector<Piece>& pieces, std::int64_t length,
-                           std::string_view file_name) {
-  std::string bytes;
-  if (!unfinished_) {
-    if (!journal_) open_own(file_fd, file_name);
+                           std::string_view head, std::string_view file_name) {
+  const bool first = !unfinished_;
+  if (first) {
+    if (!own_standing_) {
+      const Standing standing = recover(file_fd, file_name);
+      if (standing == Standing::kNotMatching) fail(ErrorCode::kJournalMismatch, file_name);
+      if (standing == Standing::kNotOurs) fail(ErrorCode::kWorkFileNameInUse, journal_path_);
+    }
     ++serial_;
     base_length_ = length;
+    head_crc_ = crc_of(0, head);
     entries_.clear();
     end_ = 0;
-    bytes = header_of(base_length_, serial_);
   }
+  std::string bytes = first ? header(true) : std::string();
   const std::int64_t start = end_;
   std::vector<Entry> added;
   for (const Piece& piece : pieces) {
     const auto count = static_cast<std::uint32_t>(piece.bytes.size());
-    const std::string head = entry_head(serial_, piece.offset, count);
-    bytes.append(head, 8, 12);
-    put(bytes, crc_of(crc_of(0, head), piece.bytes), 4);
+    const std::string head_fields = entry_head(serial_, piece.offset, count);
+    bytes.append(head_fields, 8, 12);
+    put(bytes, crc_of(crc_of(0, head_fields), piece.bytes), 4);
     added.push_back({start + static_cast<std::int64_t>(bytes.size()), piece.offset, count});
     bytes += piece.bytes;
   }
-  // Unfinished from here: a header that reached the journal makes a roll
-  // back cut the file to its old length, with whatever entries check.
+  if (first && !(journal_ && own_standing_)) {
+    make_own(file_fd, bytes, file_name);
+  } else {
+    // Pending from here: a header that reached the journal makes a roll
+    // back cut the file to its old length, with whatever entries check.
+    unfinished_ = true;
+    write_at(bytes, start, file_name);
+    if (power_loss()) sync_data(journal_.get(), file_name);
+  }
   unfinished_ = true;
-  write_at(bytes, start, file_name);
   entries_.insert(entries_.end(), added.begin(), added.end());
   end_ = start + static_cast<std::int64_t>(bytes.size());
 }
 
-void RollbackJournal::finish(std::string_view file_name) {
-  if (!unfinished_) return;
-  // Emptied instead when even eight bytes find no room.
-  if (write_all_at(journal_.get(), std::string_view("\0\0\0\0\0\0\0\0", 8), 0) != 0 &&
-      ::ftruncate(journal_.get(), 0) != 0) {
-    fail_errno(errno, file_name);
+void RollbackJournal::mark_finished(std::string_view file_name) {
+  // Unlinked instead when even the header finds no room.
+  if (write_all_at(journal_.get(), header(false), 0) != 0) {
+    if (!unlink_if_same(journal_path_, own_) && errno != ENOENT) fail_errno(errno, file_name);
+    drop_own();
   }
   unfinished_ = false;
   entries_.clear();
+}
+
+void RollbackJournal::finish(int file_fd, std::string_view file_name) {
+  if (!unfinished_) return;
+  if (power_loss()) sync_data(file_fd, file_name);
+  mark_finished(file_name);
 }
 
 void RollbackJournal::roll_back(int file_fd, std::string_view file_name) {
   if (!unfinished_) return;
   std::vector<FoundEntry> entries;
   for (const Entry& entry : entries_) entries.push_back({entry.at, entry.offset, entry.count});
-  // Left unfinished when it fails, for the next open to roll back.
+  // Left pending when it fails, for the next open to roll back.
   write_back(journal_.get(), file_fd, entries, base_length_, file_name);
-  finish(file_name);
+  mark_finished(file_name);
 }
 
 void RollbackJournal::remove() noexcept {
   if (!journal_ || unfinished_) return;
-  if (identity_of(journal_path_) == own_) ::unlink(journal_path_.c_str());
+  unlink_if_same(journal_path_, own_);
   drop_own();
 }
 

@@ -102,13 +102,13 @@ void RequireWritableFile(platform::ByteFile& file, const TableHeader& header);
 // How one routine holds the table: under the caller's lock (LockTable),
 // nothing to do, and the cached bytes are the file's; otherwise the cache is
 // forgotten and the routine's own lock taken, and released when it ends.
-// A change killed part-way is rolled back first where `recover` is set: by
-// the routines that load a layout or change the table.
+// A change killed part-way is rolled back first, so that no routine reads
+// or writes a torn table; kNone is for reads that must not wait for that.
 class TableAccess {
  public:
   enum class Recovery { kNone, kFirst };
   TableAccess(platform::ByteFile& file, platform::ByteFile::Lock wanted,
-              Recovery recovery = Recovery::kNone);
+              Recovery recovery = Recovery::kFirst);
   ~TableAccess();
   TableAccess(const TableAccess&) = delete;
   TableAccess& operator=(const TableAccess&) = delete;

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -52,11 +52,11 @@ class Machine {
 
   // The files (device, inode) that a handle of this process holds under a
   // lock for a sequence of calls, so that a second handle of the same
-  // process is refused rather than wait for the first. False when the file
-  // is claimed already.
-  bool claim_held_file(std::uint64_t device, std::uint64_t inode);
-  void release_held_file(std::uint64_t device, std::uint64_t inode);
-  bool held_file_claimed(std::uint64_t device, std::uint64_t inode) const;
+  // process is refused rather than wait for the first. claim_held_file is
+  // false, and claims nothing, when the lock would conflict with a claim.
+  bool claim_held_file(std::uint64_t device, std::uint64_t inode, bool exclusive);
+  void release_held_file(std::uint64_t device, std::uint64_t inode, bool exclusive);
+  bool held_file_conflicts(std::uint64_t device, std::uint64_t inode, bool exclusive) const;
 
   // Each returns the backend it replaces.
   std::unique_ptr<Display> install(std::unique_ptr<Display> display);
@@ -78,7 +78,11 @@ class Machine {
   std::optional<Date> fixed_date_;
   ChangeDurability durability_ = ChangeDurability::kKilled;
   mutable std::mutex held_files_mutex_;
-  std::set<std::pair<std::uint64_t, std::uint64_t>> held_files_;
+  struct HeldFile {
+    int shared = 0;
+    bool exclusive = false;
+  };
+  std::map<std::pair<std::uint64_t, std::uint64_t>, HeldFile> held_files_;
   // The clock's date, worked out once a second: a table append stamps it.
   mutable std::time_t date_second_ = -1;
   mutable Date clock_date_{};

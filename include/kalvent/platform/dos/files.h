@@ -7,17 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <kalvent/platform/dos/rollback_journal.h>
 #include <kalvent/platform/file_descriptor.h>
 
 namespace kalvent::platform {
 
 class WorkFile;
+class ByteFileCore;
 
 // Byte access. Opening creates a missing file with length 0 and falls back
 // to reading only when writing is refused.
@@ -27,6 +28,9 @@ class WorkFile;
 // to the file at once and into the cached blocks they touch. Bytes that other
 // handles change after a block was cached are not seen until the blocks are
 // forgotten; bytes past the cached end of the file are always read afresh.
+//
+// A handle that is moved from is closed; a handle assigned to first settles
+// its own change (written, or rolled back) and removes its own journal.
 class ByteFile {
  public:
   explicit ByteFile(std::string_view dos_name);
@@ -36,7 +40,7 @@ class ByteFile {
   ByteFile(std::string_view dos_name, Access access);
   // The work file's bytes, read and written through its descriptor.
   explicit ByteFile(const WorkFile& file);
-  ByteFile(ByteFile&& other) noexcept = default;
+  ByteFile(ByteFile&& other) noexcept;
   ByteFile& operator=(ByteFile&& other) noexcept;
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
@@ -46,32 +50,42 @@ class ByteFile {
 
   // Advisory locks on the whole file, held by this handle's open file:
   // another handle, in this process or another, waits for a lock that
-  // conflicts, while this one never waits for itself. A file system that
-  // keeps no locks leaves the file unlocked. kNone releases the lock, after
-  // the held writes have reached the file.
+  // conflicts, while this one never waits for itself. A handle of this
+  // process that holds the file for a sequence of calls (hold_writes())
+  // makes another handle's conflicting lock "File already open" at once
+  // instead, since the thread waiting may be the one holding it. A file
+  // system that keeps no locks leaves the file unlocked. kNone releases the
+  // lock, after the held writes have reached the file.
   enum class Lock { kNone, kShared, kExclusive };
   void lock(Lock kind);
-  Lock held_lock() const { return lock_; }
+  Lock held_lock() const;
 
   // The cached blocks are dropped: the next reads see what others wrote.
   void forget_cached_bytes();
 
-  // For the holder of the exclusive lock: later writes wait in memory
-  // (reads and length() see them) until flush(), a lock of another kind,
-  // close(), or 256 KiB of them. They reach the file from its end
-  // backwards, so that the head, where formats keep their counts, is last.
+  // For the holder of the exclusive lock, for a sequence of calls: later
+  // writes wait in memory (reads and length() see them) until flush(), a
+  // lock of another kind, close(), or 256 KiB of them. They reach the file
+  // from its end backwards, so that the head, where formats keep their
+  // counts, is last.
   void hold_writes();
   void flush();
 
   // Changes that reach the file whole or not at all, even when the process
-  // is killed: the bytes they overwrite go to a rollback journal beside the
-  // file first (rollback_journal.h). Held writes always go through it.
-  // recover_journal() rolls back a change that was killed, for a holder of
-  // either lock; begin_change() needs the exclusive one. end_change() puts
-  // the change on the file, unless the caller holds writes (then it stays
-  // held, whole); abandon_change() drops what the change wrote and what is
-  // held with it, and leaves what is held alone when the change wrote nothing
-  // (a call refused before its first write loses none of the calls before it).
+  // is killed (and, with ChangeDurability::kPowerLoss, when the power goes):
+  // the bytes they overwrite go to a rollback journal beside the file first
+  // (a journal bound to this file; see docs/dbase.md). Held writes always go
+  // through it. recover_journal() rolls back a change of this file that was
+  // killed, for a holder of either lock or none, through a descriptor of its
+  // own where this one may not write; where it cannot be rolled back here
+  // it is "Table needs recovery", and a journal that is not this file's is
+  // left as it stands. begin_change() needs the exclusive lock. end_change()
+  // puts the change on the file, unless the caller holds writes (then it
+  // stays held, whole); abandon_change() drops what the change wrote and
+  // what is held with it, and leaves what is held alone when the change
+  // wrote nothing (a call refused before its first write loses none of the
+  // calls before it). A rollback that fails leaves the journal pending for
+  // the next open, and this handle changes nothing until it is rolled back.
   void recover_journal();
   void begin_change();
   void end_change();
@@ -90,86 +104,17 @@ class ByteFile {
   void write(std::string_view bytes);
 
   // The position the next read or write at the current position uses.
-  std::int64_t position() const { return position_; }
+  std::int64_t position() const;
   void seek(std::int64_t position);
   std::int64_t length() const;
-  bool read_only() const { return read_only_; }
-  const std::string& name() const { return name_; }
+  bool read_only() const;
+  const std::string& name() const;
   void close();
 
  private:
-  struct Block {
-    std::int64_t index = -1;  // the block's offset / kBlockSize; -1 while unused
-    std::size_t valid = 0;    // bytes held; fewer than kBlockSize at the end of the file
-    std::uint64_t last_use = 0;
-    std::vector<char> bytes;
-  };
-  static constexpr std::size_t kBlockSize = 64 * 1024;
-  static constexpr std::size_t kBlocks = 4;
+  ByteFileCore& core() const;
 
-  struct HeldRun {
-    std::int64_t offset = 0;
-    std::string bytes;
-    std::int64_t end() const { return offset + static_cast<std::int64_t>(bytes.size()); }
-  };
-  static constexpr std::size_t kMostHeldBytes = 256 * 1024;
-
-  std::size_t read_stored(std::int64_t position, std::span<char> buffer);
-  std::size_t read_direct(std::int64_t offset, std::span<char> buffer);
-  std::int64_t stored_length() const;
-  void write_stored(std::int64_t offset, std::string_view bytes);
-  void hold(std::int64_t offset, std::string_view bytes);
-  // The first held run that ends at or after `offset`.
-  std::vector<HeldRun>::iterator run_reaching(std::int64_t offset);
-  // The whole read from one held run, when one holds it all.
-  bool read_held(std::int64_t offset, std::span<char> buffer);
-  // The held bytes laid over a read of `done` stored bytes; the new count.
-  std::size_t overlay_held(std::int64_t offset, std::span<char> buffer, std::size_t done) const;
-  void flush_quietly() noexcept;
-  void place_lock(Lock kind);
-  void remove_journal() noexcept;
-  // The cached block holding offset, loaded or reloaded when it holds fewer
-  // than `need` bytes from there.
-  const Block& block_at(std::int64_t offset, std::size_t need);
-  void update_blocks(std::int64_t offset, std::string_view bytes);
-
-  std::string name_;
-  FileDescriptor file_;
-  std::int64_t position_ = 1;
-  bool read_only_ = false;
-  std::vector<Block> blocks_;
-  std::uint64_t uses_ = 0;
-  std::size_t last_block_ = 0;
-  Lock lock_ = Lock::kNone;
-  bool holding_ = false;
-  std::vector<HeldRun> held_;  // by offset, apart from one another
-  std::size_t held_bytes_ = 0;
-  std::string spare_;  // a flushed run's memory, for the next one
-  // The file's length while writes are held; -1 until it is needed.
-  mutable std::int64_t held_stored_length_ = -1;
-  std::int64_t held_stored_length() const;
-  // The last few small reads past the cache under the exclusive lock, which
-  // a change's journal takes its old bytes from without reading them again;
-  // a read that ended early tells the file's length as well.
-  static constexpr std::size_t kRecentReadBytes = 32;
-  struct RecentRead {
-    std::int64_t offset = -1;
-    std::size_t size = 0;
-    bool reached_end = false;
-    std::array<char, kRecentReadBytes> bytes{};
-  };
-  void remember_read(std::int64_t offset, std::span<const char> bytes, bool reached_end);
-  void forget_recent_reads();
-  // The stored bytes at the offset as they are now.
-  std::string stored_bytes(std::int64_t offset, std::size_t count);
-  std::array<RecentRead, 4> recent_{};
-  std::size_t next_recent_ = 0;
-  std::string host_path_;
-  RollbackJournal journal_;
-  bool changing_ = false;
-  bool change_wrote_ = false;        // the change has written or held a byte
-  bool holding_for_change_ = false;  // the writes are held for the change alone
-  bool size_limited_ = false;        // a file-size limit was set when the file was opened
+  std::unique_ptr<ByteFileCore> core_;
 };
 
 // Where bytes written one piece after another go.
@@ -211,8 +156,8 @@ class NewFile final : public ByteSink {
   // Where the bytes wait for the commit. kUnnamed: a file without a name
   // (O_TMPFILE), so that a process killed while writing leaves nothing
   // behind; a file system that cannot make one gets a hidden file instead.
-  // kHidden: always the hidden file (".kalvent-XXXXXX"), removed unless the
-  // process dies first.
+  // kHidden: always the hidden file (".kalvent-XXXXXX"), held by its
+  // writer's lock; one a killed writer left goes at the next write there.
   enum class Staging { kUnnamed, kHidden };
   explicit NewFile(std::string_view dos_name);
   NewFile(std::string_view dos_name, Staging staging);
