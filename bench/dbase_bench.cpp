@@ -197,7 +197,7 @@ int run(int argc, char** argv) {
   }
   toolkit::Table table(argv[2], ByteFile::Access::kReadOnly);
   if (mode == "find") {
-    std::printf("%d\n", table.find(argv[4], std::stoi(argv[3])));
+    std::printf("%lld\n", static_cast<long long>(table.find(argv[4], std::stoi(argv[3]))));
     return 0;
   }
   // ReadRecord itself, into values that keep their capacity: Table::read

@@ -5,7 +5,9 @@
 // end mark and counts it; a written record reads back as written, and a
 // record read and written back leaves the file as it was; a removal moves
 // the later records whole; FindRecord agrees with a search of the file's
-// bytes done by hand; a call is refused only for a reason it has, and a
+// bytes done by hand; every routine counts the records the file holds, and
+// an append follows every record before the end mark; a field of a type not
+// written keeps its bytes; a call is refused only for a reason it has, and a
 // refused call changes nothing. The same script run again between LockTable
 // and UnlockTable leaves the same bytes in the file.
 #include <algorithm>
@@ -13,7 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_bytes.h"
@@ -44,13 +49,21 @@ struct Layout {
   // room for them and the 0x0D: what may be written.
   bool writable = false;
 
-  explicit Layout(const Table& table) {
+  // Fields of these types are written; others keep their bytes.
+  bool only_text = true;
+
+  Layout(const Table& table, std::int64_t size) {
     const toolkit::TableHeader& header = table.header();
     header_length = header.header_length;
     record_length = header.record_length;
-    count = header.record_count;
+    // The header's count where the file holds that many records.
+    count = std::min<std::int64_t>(static_cast<std::uint32_t>(header.record_count),
+                                   whole_records(size));
     fields = table.fields();
-    for (std::size_t i = 1; i < fields.size(); ++i) field_bytes += fields[i].length;
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+      field_bytes += fields[i].length;
+      only_text &= fields[i].type == 'C' || fields[i].type == 'N' || fields[i].type == 'F';
+    }
     const auto descriptors = static_cast<std::int64_t>(fields.size());
     writable = (header.version & 0x07) != 4 && header_length >= 32 * descriptors + 1 &&
                record_length > 0 && field_bytes + 1 == record_length;
@@ -73,7 +86,7 @@ std::int64_t NumberAt(const std::string& file, std::size_t at, std::size_t width
   for (std::size_t i = width; i-- > 0;) {
     value = value << 8 | (at + i < file.size() ? static_cast<std::uint8_t>(file[at + i]) : 0);
   }
-  return width == 4 ? std::int64_t{static_cast<std::int32_t>(value)} : std::int64_t{value};
+  return std::int64_t{value};
 }
 
 // Record r's fields as the file's bytes give them: the part of each that
@@ -111,7 +124,6 @@ std::int64_t SearchByHand(const std::string& file, const Layout& layout, const s
   const std::int64_t length = std::min<std::int64_t>(layout.fields[field].length, inside);
   if (layout.record_length <= 0 || length < std::max<std::int64_t>(1, text.size())) return 0;
   for (std::int64_t record = start; record <= layout.count; ++record) {
-    if (layout.first_byte(record) + offset >= static_cast<std::int64_t>(file.size())) break;
     if (RecordByHand(file, layout, record)[field].find(text) != std::string::npos) return record;
   }
   return 0;
@@ -158,13 +170,13 @@ std::vector<std::string> Values(fuzzing::FuzzBytes& in, const Layout& layout) {
   return values;
 }
 
-// A record number as a Table takes them: whole, in 32 bits.
+// A record number as a Table takes them: whole, in 64 bits.
 bool TakenByTable(float record) {
-  return record == std::trunc(record) && std::fabs(record) < 0x1p31f;
+  return record == std::trunc(record) && std::fabs(record) < 0x1p62f;
 }
 
 std::vector<std::string> Read(Table& table, float record) {
-  if (TakenByTable(record)) return table.read(static_cast<std::int32_t>(record));
+  if (TakenByTable(record)) return table.read(static_cast<std::int64_t>(record));
   Arrays arrays(table);
   std::vector<std::string> values;
   toolkit::ReadRecord(record, table.file(), kSlot, arrays.headers, arrays.descriptors, values);
@@ -181,14 +193,35 @@ std::string TextField(const std::string& value, std::size_t length) {
 
 enum Kind { kRead, kWrite, kRemove, kFind, kUpdateHeader, kAppend, kWriteBack, kKinds };
 
+// What an append puts in a field of a type it does not write, given no value.
+bool IsNoValue(const std::string& field, const toolkit::FieldDescriptor& descriptor) {
+  const std::string_view name(descriptor.name, strnlen(descriptor.name, sizeof descriptor.name));
+  const bool binary = std::string_view("IYBT0").find(descriptor.type) != std::string_view::npos ||
+                      (std::string_view("MGP").find(descriptor.type) != std::string_view::npos &&
+                       descriptor.length == 4) ||
+                      name == "_NullFlags";
+  return field == std::string(descriptor.length, binary ? '\0' : ' ');
+}
+
+// The records before the end mark, counted or not, that an append follows.
+std::int64_t RecordsBeforeEndMark(const std::string& file, const Layout& layout) {
+  const std::int64_t whole = layout.whole_records(static_cast<std::int64_t>(file.size()));
+  std::int64_t records = layout.count;
+  while (records < whole &&
+         file[static_cast<std::size_t>(layout.first_byte(records + 1) - 1)] != kEndMark) {
+    ++records;
+  }
+  return records;
+}
+
 void Call(fuzzing::FuzzBytes& in, Table& table, bool held) {
-  const Layout layout(table);
   const std::string before = FileBytes(table, held);
   const auto length = static_cast<std::int64_t>(before.size());
+  const Layout layout(table, length);
   const auto kind = static_cast<Kind>(in.byte() % kKinds);
   const float record = RecordNumber(in, layout.count);
   const bool whole = TakenByTable(record);
-  const auto number = whole ? static_cast<std::int32_t>(record) : 0;
+  const auto number = whole ? static_cast<std::int64_t>(record) : 0;
   // A negative header or record length puts good record numbers before
   // the file's start.
   const bool before_start = layout.header_length < 0 || layout.record_length < 0;
@@ -197,20 +230,28 @@ void Call(fuzzing::FuzzBytes& in, Table& table, bool held) {
   bool may_refuse_number = kind != kFind && kind != kUpdateHeader ? bad_number : before_start;
   const bool may_refuse_layout = !layout.writable && kind != kRead && kind != kFind;
   const bool may_overflow = kind == kWrite || kind == kAppend || kind == kWriteBack;
+  // Dates, logicals and types not written take only some values.
+  const bool may_mismatch = (kind == kWrite || kind == kAppend) && !layout.only_text;
   const std::int64_t whole_records = layout.whole_records(length);
   // No write lands past the record after the last whole one.
   if (kind == kWrite) may_refuse_number |= double{record} > static_cast<double>(whole_records) + 1;
+  // Only a record the file holds is removed.
+  if (kind == kRemove) {
+    may_refuse_number |= std::nearbyint(double{record}) > static_cast<double>(whole_records);
+  }
   // A record read and written back is one wholly inside the file.
   const std::int64_t back = whole_records > 0 ? 1 + std::llabs(number) % whole_records : 0;
   if (kind == kWriteBack) may_refuse_number = before_start;
-  // An append follows the records the file counts, which it must hold
-  // whole, and with none counted, the header.
-  const std::int64_t stored_count = NumberAt(before, 4, 4);
+  // An append follows the records before the end mark, and with none, the
+  // header, which the file must hold.
+  const std::int64_t appended_after = RecordsBeforeEndMark(before, layout);
   if (kind == kAppend) {
-    const std::int64_t counted_end = layout.header_length + stored_count * layout.record_length;
-    may_refuse_number =
-        stored_count < 0 || stored_count == INT32_MAX || counted_end < 1 || counted_end > length;
+    may_refuse_number = appended_after >= 0xFFFFFFFF ||
+                        layout.header_length + appended_after * layout.record_length > length;
   }
+  // Counts past the file's records are refused.
+  const int new_count = kind == kUpdateHeader ? in.in_range(0, 40) : 0;
+  if (kind == kUpdateHeader) may_refuse_number |= new_count > whole_records;
   const auto report = [&](const char* what) {
     std::fprintf(stderr, "call %d, record %g of H %lld R %lld N %lld, file of %lld bytes\n",
                  static_cast<int>(kind), double{record},
@@ -252,7 +293,7 @@ void Call(fuzzing::FuzzBytes& in, Table& table, bool held) {
       if (result == 0) {
         const std::vector<std::string> read = Read(table, record);
         for (std::size_t i = 1; i < layout.fields.size(); ++i) {
-          if (layout.fields[i].type == 'N') continue;
+          if (layout.fields[i].type != 'C') continue;
           if (read[i] != TextField(values[i], layout.fields[i].length))
             report("a written field reads back otherwise");
         }
@@ -287,10 +328,10 @@ void Call(fuzzing::FuzzBytes& in, Table& table, bool held) {
       const std::string text = in.text(static_cast<std::size_t>(in.in_range(0, 4)));
       const int field = in.in_range(0, 4);
       const int start = in.in_range(1, 20);
-      const std::int32_t found = table.find(text, field, start);
+      const std::int64_t found = table.find(text, field, start);
       const std::int64_t expected = SearchByHand(before, layout, text, field, start);
       if (found != expected) {
-        std::fprintf(stderr, "FindRecord %d, by hand %lld\n", found,
+        std::fprintf(stderr, "FindRecord %lld, by hand %lld\n", static_cast<long long>(found),
                      static_cast<long long>(expected));
         report("FindRecord differs from the search by hand");
       }
@@ -299,9 +340,8 @@ void Call(fuzzing::FuzzBytes& in, Table& table, bool held) {
         table.update_header();
       } else {
         Arrays arrays(table);
-        toolkit::UpdateTableHeader(static_cast<float>(in.in_range(0, 40)),
-                                   static_cast<float>(in.byte() % 2), table.file(), kSlot,
-                                   arrays.headers);
+        toolkit::UpdateTableHeader(static_cast<float>(new_count), static_cast<float>(in.byte() % 2),
+                                   table.file(), kSlot, arrays.headers);
         table.reload();
       }
       if (!layout.writable) report("UpdateTableHeader wrote to a layout it does not understand");
@@ -311,16 +351,17 @@ void Call(fuzzing::FuzzBytes& in, Table& table, bool held) {
         report("UpdateTableHeader changed more than the header");
     } else if (kind == kAppend) {
       const std::vector<std::string> values = Values(in, layout);
-      const std::int32_t appended = table.append(values);
+      const std::int64_t appended = table.append(values);
       if (!layout.writable) report("AppendRecord wrote to a layout it does not understand");
       const std::string after = FileBytes(table, held);
       const std::int64_t r = layout.record_length;
-      const std::int64_t flag = layout.header_length + stored_count * r;
-      if (appended != stored_count + 1 || table.count() != appended ||
+      const std::int64_t flag = layout.header_length + appended_after * r;
+      if (appended != appended_after + 1 || table.count() != appended ||
           NumberAt(after, 4, 4) != appended) {
-        std::fprintf(stderr, "stored count %lld, appended %d, table's count %d, file's %lld\n",
-                     static_cast<long long>(stored_count), appended, table.count(),
-                     static_cast<long long>(NumberAt(after, 4, 4)));
+        std::fprintf(
+            stderr, "records before, %lld, appended %lld, table's count %lld, file's %lld\n",
+            static_cast<long long>(appended_after), static_cast<long long>(appended),
+            static_cast<long long>(table.count()), static_cast<long long>(NumberAt(after, 4, 4)));
         report("AppendRecord counts otherwise");
       }
       if (static_cast<std::int64_t>(after.size()) != std::max(length, flag + r + 1) ||
@@ -334,9 +375,12 @@ void Call(fuzzing::FuzzBytes& in, Table& table, bool held) {
       }
       const std::vector<std::string> read = RecordByHand(after, layout, appended);
       for (std::size_t i = 1; i < layout.fields.size(); ++i) {
-        if (layout.fields[i].type == 'N') continue;
-        if (read[i] != TextField(values[i], layout.fields[i].length))
+        const char type = layout.fields[i].type;
+        if (std::string_view("CNFDL").find(type) == std::string_view::npos) {
+          if (!IsNoValue(read[i], layout.fields[i])) report("a field not written holds a value");
+        } else if (type == 'C' && read[i] != TextField(values[i], layout.fields[i].length)) {
           report("an appended field reads back otherwise");
+        }
       }
       return;
     } else if (kind == kWriteBack) {
@@ -344,7 +388,7 @@ void Call(fuzzing::FuzzBytes& in, Table& table, bool held) {
       // which gives it a blank flag.
       const std::int64_t flag = layout.first_byte(back) - 1;
       if (back == 0 || layout.header_length < 0 || before[flag] == kEndMark) return;
-      const auto record_back = static_cast<std::int32_t>(back);
+      const auto record_back = back;
       table.write(record_back, table.read(record_back));
       if (FileBytes(table, held) != before)
         report("a record written back as read changed the file");
@@ -354,7 +398,8 @@ void Call(fuzzing::FuzzBytes& in, Table& table, bool held) {
     const ErrorCode code = error.code();
     if (!(code == ErrorCode::kBadRecordNumber && may_refuse_number) &&
         !(code == ErrorCode::kLayoutNotUnderstood && may_refuse_layout) &&
-        !(code == ErrorCode::kOverflow && may_overflow)) {
+        !(code == ErrorCode::kOverflow && may_overflow) &&
+        !(code == ErrorCode::kTypeMismatch && may_mismatch)) {
       std::fprintf(stderr, "%s\n", error.what());
       report("a call refused for a reason it does not have");
     }
@@ -380,7 +425,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string without_lock;
   for (const bool held : {false, true}) {
     testing::write_file(kTable, table_bytes);
-    Table table(kTable);
+    // A header no record can be found by is refused before anything is read.
+    const std::int64_t header_length = static_cast<std::int16_t>(NumberAt(table_bytes, 8, 2));
+    const std::int64_t record_length = static_cast<std::int16_t>(NumberAt(table_bytes, 10, 2));
+    const bool not_a_layout = header_length < 33 || record_length < 1;
+    std::optional<Table> opened;
+    try {
+      opened.emplace(kTable);
+    } catch (const platform::FatalError& error) {
+      if (!(not_a_layout && error.code() == ErrorCode::kLayoutNotUnderstood)) {
+        std::fprintf(stderr, "%s\n", error.what());
+        fuzzing::finding("a table refused for a reason it does not have");
+      }
+      return 0;
+    }
+    if (not_a_layout) fuzzing::finding("a header no record can be found by was loaded");
+    Table& table = *opened;
     if (held) table.lock();
     fuzzing::FuzzBytes calls_in(reinterpret_cast<const std::uint8_t*>(script.data()),
                                 script.size());
