@@ -126,29 +126,29 @@ TEST_F(DbaseCounts, TwoHandlesRemovingInTurnLeaveEightRecords) {
 // Each process holds one handle loaded once: the appender's records all
 // stay, the remover takes only the records it was asked for.
 TEST_F(DbaseCounts, AnAppenderBesideARemoverLosesNoAppendedRecord) {
-  write_file("P.DBF", people_table(100));
+  write_file("P.DBF", people_table(250));
   const auto appender = [] {
     Table table("P.DBF");
-    for (int i = 1; i <= 300; ++i) table.append({"", "New " + std::to_string(i)});
+    for (int i = 1; i <= 2000; ++i) table.append({"", "New " + std::to_string(i)});
   };
   const auto remover = [] {
     Table table("P.DBF");
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= 200; ++i) {
       if (!table.remove(1)) throw std::runtime_error("record 1 was not removed");
     }
   };
   ASSERT_EQ(in_processes({appender, remover}), "");
   Table table("P.DBF");
-  ASSERT_EQ(table.count(), 350);
+  ASSERT_EQ(table.count(), 2050);
   std::set<std::string> names;
   for (std::int64_t record = 1; record <= table.count(); ++record) {
     names.insert(name_of(table, record));
   }
-  EXPECT_EQ(names.size(), 350u);
-  for (int i = 1; i <= 300; ++i) EXPECT_TRUE(names.contains("New " + std::to_string(i))) << i;
-  for (int i = 51; i <= 100; ++i) EXPECT_TRUE(names.contains("Person " + std::to_string(i))) << i;
+  EXPECT_EQ(names.size(), 2050u);
+  for (int i = 1; i <= 2000; ++i) EXPECT_TRUE(names.contains("New " + std::to_string(i))) << i;
+  for (int i = 201; i <= 250; ++i) EXPECT_TRUE(names.contains("Person " + std::to_string(i))) << i;
   if (testing::missing_python_module("dbfread").empty()) {
-    EXPECT_EQ(dbfread_lines("P.DBF").size(), 351u);
+    EXPECT_EQ(dbfread_lines("P.DBF").size(), 2051u);
   }
 }
 
