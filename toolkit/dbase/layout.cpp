@@ -147,7 +147,9 @@ std::size_t ReadInto(platform::ByteFile& file, const TableAccess& access, std::i
 }
 
 TableHeader ReadHeader(platform::ByteFile& file, const TableAccess& access) {
-  std::array<char, kHeaderBytes> bytes{};
+  // The header's whole first 32 bytes, which a change's journal checks its
+  // table by: read now, they need no read of their own there.
+  std::array<char, 32> bytes{};
   const std::size_t got =
       access.own_lock() ? file.read_past_cache(1, bytes) : file.read_into(1, bytes);
   return DecodeHeader(std::string_view(bytes.data(), got));
