@@ -79,8 +79,9 @@ std::string real_path(const std::string& host_path) {
 ByteFileCore::ByteFileCore(std::string_view dos_name, ByteFile::Access access) : name_(dos_name) {
   file_ = open_byte_file(dos_name, access, read_only_, host_path_);
   identity_ = identity_of_open_file(file_.get(), name_);
+  real_path_ = real_path(host_path_);
   // The journal file is made only once this handle changes the file.
-  journal_ = RollbackJournal(real_path(host_path_), identity_);
+  journal_ = RollbackJournal(real_path_, identity_);
   size_limited_ = file_size_limited();
 }
 
@@ -164,7 +165,12 @@ void ByteFileCore::write(std::int64_t position_from_1, std::string_view bytes) {
   if (state_ == ChangeState::kRollbackFailed) fail(ErrorCode::kNeedsRecovery, name_);
   if (state_ == ChangeState::kChangingInHold) state_ = ChangeState::kChangedInHold;
   const std::int64_t offset = position_from_1 - 1;
-  if (holding()) {
+  if (leader_ != nullptr) {
+    if (leader_->state_ == ChangeState::kChangingInHold) {
+      leader_->state_ = ChangeState::kChangedInHold;
+    }
+    if (held_.hold(offset, bytes)) leader_->write_out();
+  } else if (holding()) {
     if (held_.hold(offset, bytes)) write_out();
   } else {
     const FileSizeSignalIgnored signal_ignored(size_limited_);
@@ -182,12 +188,33 @@ void ByteFileCore::write_stored(std::int64_t offset, std::string_view bytes) {
 }
 
 void ByteFileCore::flush() {
-  if (!file_ || held_.empty()) return;
+  // A companion's writes go with its leader's.
+  if (!file_ || leader_ != nullptr) return;
+  if (held_.empty() && (companion_ == nullptr || companion_->held_.empty())) return;
   write_out();
+}
+
+RollbackJournal::Companion ByteFileCore::companion_pieces(const std::vector<HeldWrites::Run>& runs,
+                                                          std::vector<std::string>& old_bytes) {
+  RollbackJournal::Companion companion{
+      companion_->real_path_,
+      companion_->identity_,
+      journal_.unfinished() ? journal_.companion_base_length() : companion_->held_stored_length(),
+      {}};
+  for (const HeldWrites::Run& run : runs) {
+    const std::int64_t stop = std::min(run.end(), companion.length);
+    if (stop <= run.offset) continue;
+    old_bytes.push_back(
+        companion_->stored_bytes(run.offset, static_cast<std::size_t>(stop - run.offset)));
+    companion.pieces.push_back({run.offset, old_bytes.back()});
+  }
+  return companion;
 }
 
 void ByteFileCore::write_out() {
   std::vector<HeldWrites::Run> runs = held_.take();
+  std::vector<HeldWrites::Run> companion_runs;
+  if (companion_ != nullptr) companion_runs = companion_->held_.take();
   const FileSizeSignalIgnored signal_ignored(size_limited_);
   try {
     if (journal_.kept()) {
@@ -197,7 +224,7 @@ void ByteFileCore::write_out() {
           journal_.unfinished() ? journal_.base_length() : held_stored_length();
       std::vector<std::string> old_bytes;
       std::vector<RollbackJournal::Piece> pieces;
-      old_bytes.reserve(runs.size() + 1);
+      old_bytes.reserve(runs.size() + companion_runs.size() + 1);
       for (const HeldWrites::Run& run : runs) {
         const std::int64_t stop = std::min(run.end(), base);
         if (stop <= run.offset) continue;
@@ -209,13 +236,27 @@ void ByteFileCore::write_out() {
         head = stored_bytes(
             0, static_cast<std::size_t>(std::min<std::int64_t>(base, RollbackJournal::kHeadBytes)));
       }
-      journal_.save(file_.get(), pieces, base, head, name_);
+      if (companion_ != nullptr) {
+        const RollbackJournal::Companion companion = companion_pieces(companion_runs, old_bytes);
+        journal_.save(file_.get(), pieces, base, head, name_, &companion);
+      } else {
+        journal_.save(file_.get(), pieces, base, head, name_);
+      }
+    }
+    // The companion first: the file that points into it changes last.
+    for (auto run = companion_runs.rbegin(); run != companion_runs.rend(); ++run) {
+      companion_->write_stored(run->offset, run->bytes);
+    }
+    if (!companion_runs.empty()) {
+      companion_->held_stored_length_ =
+          std::max(companion_->held_stored_length(), companion_runs.back().end());
+      companion_->recent_.forget();
     }
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) write_stored(run->offset, run->bytes);
-    held_stored_length_ = std::max(held_stored_length(), runs.back().end());
+    if (!runs.empty()) held_stored_length_ = std::max(held_stored_length(), runs.back().end());
     recent_.forget();
     // Outside a change each write-out is whole on its own.
-    if (!in_change()) journal_.finish(file_.get(), name_);
+    if (!in_change()) journal_.finish(file_.get(), name_, companion_fd());
   } catch (...) {
     // A full disk or a file-size limit: the file as it was before the change.
     roll_back_quietly();
@@ -227,8 +268,14 @@ void ByteFileCore::write_out() {
 void ByteFileCore::roll_back_quietly() noexcept {
   const FileSizeSignalIgnored signal_ignored(size_limited_);
   held_.drop();
+  if (companion_ != nullptr) {
+    companion_->held_.drop();
+    companion_->cache_.forget();
+    companion_->recent_.forget();
+    companion_->held_stored_length_ = -1;
+  }
   try {
-    journal_.roll_back(file_.get(), name_);
+    journal_.roll_back(file_.get(), name_, companion_fd());
     if (state_ == ChangeState::kRollbackFailed) state_ = outside_change();
   } catch (...) {
     // The journal stays pending, for the next open to roll back; the first
@@ -333,7 +380,50 @@ void ByteFileCore::begin_change() {
   }
 }
 
+void ByteFileCore::begin_change(ByteFileCore& companion) {
+  if (&companion == this || companion.leader_ != nullptr || companion.in_change()) {
+    fail(ErrorCode::kIllegalFunctionCall, name_);
+  }
+  companion.require_open();
+  if (companion.read_only_) fail(ErrorCode::kPermissionDenied, companion.name_);
+  // Writes the companion held for itself reach it first, on their own.
+  companion.flush();
+  begin_change();
+  companion.held_stored_length_ = -1;
+  companion.recent_.forget();
+  companion.state_ = ChangeState::kChanging;
+  companion.leader_ = this;
+  companion_ = &companion;
+}
+
+void ByteFileCore::let_companion_go() noexcept {
+  if (companion_ == nullptr) return;
+  companion_->held_.drop();
+  companion_->state_ = ChangeState::kIdle;
+  companion_->leader_ = nullptr;
+  companion_->held_stored_length_ = -1;
+  companion_ = nullptr;
+}
+
 void ByteFileCore::end_change() {
+  if (companion_ != nullptr && in_change()) {
+    // The pair whole at the end: everything held goes, the journal finished.
+    const ChangeState after =
+        state_ == ChangeState::kChanging ? ChangeState::kIdle : ChangeState::kHolding;
+    const FileSizeSignalIgnored signal_ignored(size_limited_);
+    try {
+      flush();
+      journal_.finish(file_.get(), name_, companion_fd());
+    } catch (...) {
+      roll_back_quietly();
+      if (state_ != ChangeState::kRollbackFailed) state_ = after;
+      let_companion_go();
+      throw;
+    }
+    state_ = after;
+    let_companion_go();
+    return;
+  }
   switch (state_) {
     case ChangeState::kChanging:
       flush();
@@ -371,6 +461,14 @@ void ByteFileCore::end_change() {
 }
 
 void ByteFileCore::abandon_change() noexcept {
+  if (companion_ != nullptr && state_ == ChangeState::kChangingInHold) {
+    state_ = ChangeState::kHolding;
+  }
+  // Rolled back with the companion, which then goes.
+  const struct CompanionGoes {
+    ByteFileCore& leader;
+    ~CompanionGoes() { leader.let_companion_go(); }
+  } companion_goes{*this};
   switch (state_) {
     case ChangeState::kChanging:
     case ChangeState::kChangedInHold: {

@@ -23,6 +23,14 @@
 // removed by nothing but a whole change or a whole rollback; a failed
 // rollback never finishes it. Leaving a change (end, abandon) goes back to
 // kHolding when it began in a hold, else to kIdle.
+//
+// A change may take a companion (a table's memo file): for that one change
+// the companion is in kChanging with `leader_` set, its writes held and
+// written only by the leader, through the leader's journal, and the leader
+// has `companion_` set; both handles live and hold their exclusive locks
+// throughout, and ending or abandoning the leader's change lets the
+// companion go, back in kIdle. A change with a companion ends with every
+// held write of the leader written, so that the pair is whole at its end.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +65,7 @@ class ByteFileCore {
   void flush();
   void recover_journal();
   void begin_change();
+  void begin_change(ByteFileCore& companion);
   void end_change();
   void abandon_change() noexcept;
 
@@ -109,9 +118,16 @@ class ByteFileCore {
   void recover_here();
   void recover_through_writable_descriptor();
   void remove_journal() noexcept;
+  // The companion's part of a write-out: its runs, and the bytes they
+  // overwrite inside its length at the change's start.
+  RollbackJournal::Companion companion_pieces(const std::vector<HeldWrites::Run>& runs,
+                                              std::vector<std::string>& old_bytes);
+  void let_companion_go() noexcept;
+  int companion_fd() const { return companion_ != nullptr ? companion_->file_.get() : -1; }
 
   std::string name_;
   std::string host_path_;
+  std::string real_path_;  // every link followed
   FileDescriptor file_;
   OpenFileIdentity identity_{};
   bool read_only_ = false;
@@ -124,6 +140,8 @@ class ByteFileCore {
   ChangeState state_ = ChangeState::kIdle;
   // The file's stored length while writes are held; -1 until it is needed.
   mutable std::int64_t held_stored_length_ = -1;
+  ByteFileCore* companion_ = nullptr;  // for the leader of a change with a companion
+  ByteFileCore* leader_ = nullptr;     // for the companion of another handle's change
 };
 
 }  // namespace kalvent::platform

@@ -60,6 +60,7 @@ void ByteFile::hold_writes() { core().hold_writes(); }
 void ByteFile::flush() { core().flush(); }
 void ByteFile::recover_journal() { core().recover_journal(); }
 void ByteFile::begin_change() { core().begin_change(); }
+void ByteFile::begin_change(ByteFile& companion) { core().begin_change(companion.core()); }
 void ByteFile::end_change() { core().end_change(); }
 void ByteFile::abandon_change() noexcept {
   if (core_) core_->abandon_change();

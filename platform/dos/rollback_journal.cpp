@@ -27,6 +27,9 @@ constexpr std::size_t kEntryHeadBytes = 16;
 constexpr std::size_t kChunk = 1 << 20;
 constexpr std::uint32_t kPending = 1;
 constexpr std::uint32_t kFinished = 2;
+constexpr std::uint32_t kPendingWithCompanion = 3;
+// An entry of the companion file has this bit in its offset.
+constexpr std::uint64_t kCompanionBit = std::uint64_t{1} << 63;
 
 void put(std::string& bytes, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
@@ -99,8 +102,31 @@ std::optional<Header> decode(std::string_view bytes) {
   header.base_length = static_cast<std::int64_t>(get(bytes, 24, 8));
   header.file = {get(bytes, 32, 8), get(bytes, 40, 8), get(bytes, 48, 8)};
   header.head_crc = static_cast<std::uint32_t>(get(bytes, 56, 4));
-  if (header.state != kPending && header.state != kFinished) return std::nullopt;
+  if (header.state != kPending && header.state != kFinished &&
+      header.state != kPendingWithCompanion) {
+    return std::nullopt;
+  }
   return header;
+}
+
+// The companion file a journal names after its header: its identity, its
+// length at the change's start and its real path, under a CRC of their own.
+struct CompanionRecord {
+  OpenFileIdentity file{};
+  std::int64_t base_length = 0;
+  std::string path;
+};
+
+std::string encode(const CompanionRecord& record) {
+  std::string bytes;
+  put(bytes, record.file.device, 8);
+  put(bytes, record.file.inode, 8);
+  put(bytes, record.file.birth, 8);
+  put(bytes, static_cast<std::uint64_t>(record.base_length), 8);
+  put(bytes, record.path.size(), 4);
+  bytes += record.path;
+  put(bytes, crc_of(0, bytes), 4);
+  return bytes;
 }
 
 // The serial, offset and count that an entry's CRC covers before its bytes.
@@ -129,22 +155,27 @@ struct FoundEntry {
   std::int64_t at;
   std::int64_t offset;
   std::uint32_t count;
+  bool companion = false;
 };
 
-// The entries that check, in the order they were saved.
-std::vector<FoundEntry> entries_of(int journal, std::uint64_t serial, std::int64_t size) {
+// The entries that check, from `at`, in the order they were saved.
+std::vector<FoundEntry> entries_of(int journal, std::uint64_t serial, std::int64_t size,
+                                   std::int64_t at) {
   std::vector<FoundEntry> found;
   std::vector<char> chunk(kChunk);
   std::array<char, kEntryHeadBytes> head{};
-  for (std::int64_t at = kHeaderBytes; at + static_cast<std::int64_t>(kEntryHeadBytes) <= size;) {
+  while (at + static_cast<std::int64_t>(kEntryHeadBytes) <= size) {
     if (!read_exactly(journal, head, at)) break;
     const std::string_view fields(head.data(), head.size());
-    const auto offset = static_cast<std::int64_t>(get(fields, 0, 8));
+    const std::uint64_t stored_offset = get(fields, 0, 8);
+    const bool companion = (stored_offset & kCompanionBit) != 0;
+    const auto offset = static_cast<std::int64_t>(stored_offset & ~kCompanionBit);
     const auto count = static_cast<std::uint32_t>(get(fields, 8, 4));
     const auto stored_crc = static_cast<std::uint32_t>(get(fields, 12, 4));
     const std::int64_t bytes_at = at + static_cast<std::int64_t>(kEntryHeadBytes);
-    if (offset < 0 || bytes_at + count > size) break;
-    std::uint32_t crc = crc_of(0, entry_head(serial, offset, count));
+    if (bytes_at + count > size) break;
+    std::uint32_t crc =
+        crc_of(0, entry_head(serial, static_cast<std::int64_t>(stored_offset), count));
     bool whole = true;
     for (std::uint32_t done = 0; done < count && whole;) {
       const std::size_t n = std::min<std::size_t>(kChunk, count - done);
@@ -153,30 +184,13 @@ std::vector<FoundEntry> entries_of(int journal, std::uint64_t serial, std::int64
       done += static_cast<std::uint32_t>(n);
     }
     if (!whole || crc != stored_crc) break;
-    found.push_back({bytes_at, offset, count});
+    found.push_back({bytes_at, offset, count, companion});
     at = bytes_at + count;
   }
   return found;
 }
 
-// Writes the saved bytes back, last first, and cuts the file to its length
-// before the change.
-void write_back(int journal, int file, const std::vector<FoundEntry>& entries,
-                std::int64_t base_length, std::string_view file_name) {
-  std::vector<char> chunk(kChunk);
-  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    for (std::uint32_t done = 0; done < entry->count;) {
-      const std::size_t n = std::min<std::size_t>(kChunk, entry->count - done);
-      if (!read_exactly(journal, std::span<char>(chunk.data(), n), entry->at + done)) {
-        fail(ErrorCode::kDeviceError, file_name);
-      }
-      if (const int error = write_all_at(file, std::string_view(chunk.data(), n),
-                                         static_cast<off_t>(entry->offset + done))) {
-        fail_errno(error, file_name);
-      }
-      done += static_cast<std::uint32_t>(n);
-    }
-  }
+void cut_to(int file, std::int64_t base_length, std::string_view file_name) {
   const std::int64_t length = size_of(file);
   if (length < 0) fail_errno(errno, file_name);
   if (length > base_length && ::ftruncate(file, static_cast<off_t>(base_length)) != 0) {
@@ -185,16 +199,42 @@ void write_back(int journal, int file, const std::vector<FoundEntry>& entries,
   if (power_loss()) sync_data(file, file_name);
 }
 
+// Writes the saved bytes back, last first, and cuts the file (and the
+// companion, where there is one) to its length before the change.
+void write_back(int journal, int file, int companion, const std::vector<FoundEntry>& entries,
+                std::int64_t base_length, std::int64_t companion_base, std::string_view file_name) {
+  std::vector<char> chunk(kChunk);
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    const int target = entry->companion ? companion : file;
+    if (target < 0) fail(ErrorCode::kDeviceError, file_name);
+    for (std::uint32_t done = 0; done < entry->count;) {
+      const std::size_t n = std::min<std::size_t>(kChunk, entry->count - done);
+      if (!read_exactly(journal, std::span<char>(chunk.data(), n), entry->at + done)) {
+        fail(ErrorCode::kDeviceError, file_name);
+      }
+      if (const int error = write_all_at(target, std::string_view(chunk.data(), n),
+                                         static_cast<off_t>(entry->offset + done))) {
+        fail_errno(error, file_name);
+      }
+      done += static_cast<std::uint32_t>(n);
+    }
+  }
+  if (companion >= 0) cut_to(companion, companion_base, file_name);
+  cut_to(file, base_length, file_name);
+}
+
 // Whether a pending journal is this file's: the same file, its entries
 // inside the length it saved, and the file's first bytes, once the entries
 // are laid back over them, those the change started from.
 bool matches(const Header& header, const std::vector<FoundEntry>& entries, int journal, int file,
-             const OpenFileIdentity& identity, std::string_view file_name) {
+             const OpenFileIdentity& identity, std::int64_t companion_base,
+             std::string_view file_name) {
   if (!(header.file == identity)) return false;
   const std::int64_t length = size_of(file);
   if (header.base_length < 1 || length < header.base_length) return false;
   for (const FoundEntry& entry : entries) {
-    if (entry.offset + std::int64_t{entry.count} > header.base_length) return false;
+    const std::int64_t base = entry.companion ? companion_base : header.base_length;
+    if (entry.offset + std::int64_t{entry.count} > base) return false;
   }
   const auto head_size = static_cast<std::size_t>(
       std::min<std::int64_t>(header.base_length, RollbackJournal::kHeadBytes));
@@ -203,6 +243,7 @@ bool matches(const Header& header, const std::vector<FoundEntry>& entries, int j
   if (read_at(file, 0, bytes, file_name) != head_size) return false;
   // The first saved bytes of a place are the ones from before the change.
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    if (entry->companion) continue;
     const std::int64_t to = std::min<std::int64_t>(entry->offset + entry->count, head_size);
     if (entry->offset >= to) continue;
     const auto n = static_cast<std::size_t>(to - entry->offset);
@@ -221,7 +262,45 @@ struct Found {
   PathIdentity identity{};
   Header header;
   std::vector<FoundEntry> entries;
+  FileDescriptor companion;  // open for writing where it may be
+  std::int64_t companion_base = 0;
 };
+
+// The companion a journal names, read after its header; its descriptor when
+// it is the file the journal names, else nothing.
+std::optional<std::int64_t> read_companion(int journal, std::int64_t& at, FileDescriptor& file) {
+  std::array<char, 36> fixed{};
+  if (!read_exactly(journal, fixed, at)) return std::nullopt;
+  const std::string_view fields(fixed.data(), fixed.size());
+  CompanionRecord record;
+  record.file = {get(fields, 0, 8), get(fields, 8, 8), get(fields, 16, 8)};
+  record.base_length = static_cast<std::int64_t>(get(fields, 24, 8));
+  const auto path_length = static_cast<std::size_t>(get(fields, 32, 4));
+  if (path_length == 0 || path_length > 4096) return std::nullopt;
+  record.path.resize(path_length);
+  std::array<char, 4> crc{};
+  if (!read_exactly(journal, record.path, at + 36) ||
+      !read_exactly(journal, crc, at + 36 + static_cast<std::int64_t>(path_length))) {
+    return std::nullopt;
+  }
+  const std::string bytes = encode(record);
+  if (bytes.substr(bytes.size() - 4) != std::string_view(crc.data(), crc.size())) {
+    return std::nullopt;
+  }
+  at += static_cast<std::int64_t>(bytes.size());
+  file = open_retrying(record.path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (!file) file = open_retrying(record.path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (!file) return std::nullopt;
+  const std::optional<PathIdentity> kind = identity_of("", file.get());
+  if (!kind || !kind->regular) return std::nullopt;
+  try {
+    if (!(identity_of_open_file(file.get(), record.path) == record.file)) return std::nullopt;
+  } catch (...) {
+    return std::nullopt;
+  }
+  if (size_of(file.get()) < record.base_length) return std::nullopt;
+  return record.base_length;
+}
 
 Found inspect(const std::string& path, const PathIdentity& own, bool own_open, int file,
               const OpenFileIdentity& identity, std::string_view file_name) {
@@ -248,8 +327,21 @@ Found inspect(const std::string& path, const PathIdentity& own, bool own_open, i
     found.standing = own_open && *standing == own ? Standing::kOwn : Standing::kIdle;
     return found;
   }
-  found.entries = entries_of(found.journal.get(), header->serial, size_of(found.journal.get()));
-  found.standing = matches(*header, found.entries, found.journal.get(), file, identity, file_name)
+  std::int64_t entries_at = kHeaderBytes;
+  if (header->state == kPendingWithCompanion) {
+    const std::optional<std::int64_t> base =
+        read_companion(found.journal.get(), entries_at, found.companion);
+    // A companion that is gone or another file: the pair cannot be put back.
+    if (!base) {
+      found.standing = Standing::kNotMatching;
+      return found;
+    }
+    found.companion_base = *base;
+  }
+  found.entries =
+      entries_of(found.journal.get(), header->serial, size_of(found.journal.get()), entries_at);
+  found.standing = matches(*header, found.entries, found.journal.get(), file, identity,
+                           found.companion_base, file_name)
                        ? Standing::kPending
                        : Standing::kNotMatching;
   return found;
@@ -301,7 +393,8 @@ RollbackJournal::Standing RollbackJournal::recover(int file_fd, std::string_view
       }
       break;
     case Standing::kPending:
-      write_back(found.journal.get(), file_fd, found.entries, found.header.base_length, file_name);
+      write_back(found.journal.get(), file_fd, found.companion.get(), found.entries,
+                 found.header.base_length, found.companion_base, file_name);
       if (!unlink_if_same(journal_path_, found.identity) && errno != ENOENT) {
         fail_errno(errno, file_name);
       }
@@ -320,7 +413,7 @@ RollbackJournal::Standing RollbackJournal::recover(int file_fd, std::string_view
 
 std::string RollbackJournal::header(bool pending) const {
   Header header;
-  header.state = pending ? kPending : kFinished;
+  header.state = !pending ? kFinished : has_companion_ ? kPendingWithCompanion : kPending;
   header.serial = serial_;
   header.base_length = base_length_;
   header.file = file_;
@@ -396,7 +489,8 @@ void RollbackJournal::write_at(std::string_view bytes, std::int64_t at,
 }
 
 void RollbackJournal::save(int file_fd, const std::vector<Piece>& pieces, std::int64_t length,
-                           std::string_view head, std::string_view file_name) {
+                           std::string_view head, std::string_view file_name,
+                           const Companion* companion) {
   const bool first = !unfinished_;
   if (first) {
     if (!own_standing_) {
@@ -407,20 +501,36 @@ void RollbackJournal::save(int file_fd, const std::vector<Piece>& pieces, std::i
     ++serial_;
     base_length_ = length;
     head_crc_ = crc_of(0, head);
+    has_companion_ = companion != nullptr;
+    companion_base_ = companion != nullptr ? companion->length : 0;
     entries_.clear();
     end_ = 0;
   }
-  std::string bytes = first ? header(true) : std::string();
+  std::string bytes;
+  if (first) {
+    bytes = header(true);
+    if (companion != nullptr) {
+      bytes += encode(CompanionRecord{companion->file, companion->length, companion->path});
+    }
+  }
   const std::int64_t start = end_;
   std::vector<Entry> added;
-  for (const Piece& piece : pieces) {
-    const auto count = static_cast<std::uint32_t>(piece.bytes.size());
-    const std::string head_fields = entry_head(serial_, piece.offset, count);
-    bytes.append(head_fields, 8, 12);
-    put(bytes, crc_of(crc_of(0, head_fields), piece.bytes), 4);
-    added.push_back({start + static_cast<std::int64_t>(bytes.size()), piece.offset, count});
-    bytes += piece.bytes;
-  }
+  const auto add = [&](const std::vector<Piece>& saved, bool of_companion) {
+    for (const Piece& piece : saved) {
+      const auto count = static_cast<std::uint32_t>(piece.bytes.size());
+      const std::int64_t stored = static_cast<std::int64_t>(
+          static_cast<std::uint64_t>(piece.offset) | (of_companion ? kCompanionBit : 0));
+      const std::string head_fields = entry_head(serial_, stored, count);
+      bytes.append(head_fields, 8, 12);
+      put(bytes, crc_of(crc_of(0, head_fields), piece.bytes), 4);
+      added.push_back(
+          {start + static_cast<std::int64_t>(bytes.size()), piece.offset, count, of_companion});
+      bytes += piece.bytes;
+    }
+  };
+  // The companion's saved bytes first: it is written first and put back last.
+  if (companion != nullptr && has_companion_) add(companion->pieces, true);
+  add(pieces, false);
   if (first && !(journal_ && own_standing_)) {
     make_own(file_fd, bytes, file_name);
   } else {
@@ -445,18 +555,24 @@ void RollbackJournal::mark_finished(std::string_view file_name) {
   entries_.clear();
 }
 
-void RollbackJournal::finish(int file_fd, std::string_view file_name) {
+void RollbackJournal::finish(int file_fd, std::string_view file_name, int companion_fd) {
   if (!unfinished_) return;
-  if (power_loss()) sync_data(file_fd, file_name);
+  if (power_loss()) {
+    if (has_companion_ && companion_fd >= 0) sync_data(companion_fd, file_name);
+    sync_data(file_fd, file_name);
+  }
   mark_finished(file_name);
 }
 
-void RollbackJournal::roll_back(int file_fd, std::string_view file_name) {
+void RollbackJournal::roll_back(int file_fd, std::string_view file_name, int companion_fd) {
   if (!unfinished_) return;
   std::vector<FoundEntry> entries;
-  for (const Entry& entry : entries_) entries.push_back({entry.at, entry.offset, entry.count});
+  for (const Entry& entry : entries_) {
+    entries.push_back({entry.at, entry.offset, entry.count, entry.companion});
+  }
   // Left pending when it fails, for the next open to roll back.
-  write_back(journal_.get(), file_fd, entries, base_length_, file_name);
+  write_back(journal_.get(), file_fd, has_companion_ ? companion_fd : -1, entries, base_length_,
+             companion_base_, file_name);
   mark_finished(file_name);
 }
 

@@ -18,12 +18,19 @@
 // Every change is under the file's exclusive lock. A handle writes only a
 // journal it made itself; an idle one of another handle is removed.
 //
+// A change may take a companion file with it (a table's memo file): the
+// journal then names that file too, and puts both back, or neither.
+//
 // The journal, in little-endian order:
-//   header  "KVJOURN2", state (4: 1 pending, 2 finished), 0 (4), serial (8),
-//           base length (8), device (8), inode (8), birth time (8),
-//           CRC-32 of the file's first bytes (4), CRC-32 of the 60 before (4)
-//   entries file offset (8), byte count (4), CRC-32 of the serial, offset,
-//           count and bytes (4), then the saved bytes
+//   header  "KVJOURN2", state (4: 1 pending, 2 finished, 3 pending with a
+//           companion), 0 (4), serial (8), base length (8), device (8),
+//           inode (8), birth time (8), CRC-32 of the file's first bytes (4),
+//           CRC-32 of the 60 before (4)
+//   companion (state 3 only) device (8), inode (8), birth time (8), base
+//           length (8), path length (4), its real path, CRC-32 of these (4)
+//   entries file offset (8; the top bit set for the companion's), byte count
+//           (4), CRC-32 of the serial, offset, count and bytes (4), then the
+//           saved bytes
 // An entry that does not check is where the journal ends: its bytes were
 // never written over.
 #pragma once
@@ -81,15 +88,26 @@ class RollbackJournal {
   // file under the name is "Table journal does not match", anything else
   // under it "Work file name taken". Failures are fatal, with nothing of the
   // file changed by this save.
+  // A companion file changed with this one (a table's memo file): named by
+  // the journal at the change's first save, its pieces saved with the file's.
+  struct Companion {
+    std::string path;  // its real name
+    OpenFileIdentity file;
+    std::int64_t length;  // at the change's first save
+    std::vector<Piece> pieces;
+  };
   void save(int file_fd, const std::vector<Piece>& pieces, std::int64_t length,
-            std::string_view head, std::string_view file_name);
+            std::string_view head, std::string_view file_name,
+            const Companion* companion = nullptr);
   std::int64_t base_length() const { return base_length_; }
+  std::int64_t companion_base_length() const { return companion_base_; }
   bool unfinished() const { return unfinished_; }
-  // The change is whole (the file synced first against a power loss).
-  void finish(int file_fd, std::string_view file_name);
-  // The change failed: the file back as it was before it. A rollback that
-  // fails leaves the journal pending, for the next open to roll back.
-  void roll_back(int file_fd, std::string_view file_name);
+  // The change is whole (the files synced first against a power loss).
+  void finish(int file_fd, std::string_view file_name, int companion_fd = -1);
+  // The change failed: the file (and its companion) back as they were before
+  // it. A rollback that fails leaves the journal pending, for the next open
+  // to roll back.
+  void roll_back(int file_fd, std::string_view file_name, int companion_fd = -1);
   // Removes this handle's idle journal, when it is still the one under the
   // name; for the holder of the exclusive lock. Never fails.
   void remove() noexcept;
@@ -99,6 +117,7 @@ class RollbackJournal {
     std::int64_t at;  // where its bytes lie in the journal
     std::int64_t offset;
     std::uint32_t count;
+    bool companion;
   };
   void make_own(int file_fd, std::string_view first_bytes, std::string_view file_name);
   void drop_own() noexcept;
@@ -114,6 +133,8 @@ class RollbackJournal {
   std::uint64_t serial_ = 0;
   bool unfinished_ = false;
   std::int64_t base_length_ = 0;
+  bool has_companion_ = false;
+  std::int64_t companion_base_ = 0;
   std::uint32_t head_crc_ = 0;
   std::int64_t end_ = 0;  // where the next entry goes
   std::vector<Entry> entries_;

@@ -88,6 +88,12 @@ class ByteFile {
   // the next open, and this handle changes nothing until it is rolled back.
   void recover_journal();
   void begin_change();
+  // A change of this file and a companion together (a table and its memo
+  // file), both under their exclusive locks: the companion's writes until
+  // this change ends are held with this file's and reach both files through
+  // this file's journal, whole or not at all; the change's end or abandon
+  // settles both, and a pending journal of this file puts both back.
+  void begin_change(ByteFile& companion);
   void end_change();
   void abandon_change() noexcept;
 
