@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "remover/in_place.h"
+#include "remover/json_text.h"
 #include "remover/strip_tags.h"
 #include "remover/version.h"
 #include <kalvent/platform/fatal_error.h>
@@ -27,7 +28,8 @@ constexpr const char* kUsage =
     "  before the files:\n"
     "  --quiet                no line of counts on standard error\n"
     "  --keep NAME[,NAME...]  links keep the attributes so named\n"
-    "  --dates-only           links and headings lose only their dates\n";
+    "  --dates-only           links and headings lose only their dates\n"
+    "  --to-html              write a browser's JSON bookmarks as an HTML export\n";
 
 // What --help adds: what each way keeps, a line before and after.
 constexpr const char* kKeptExplained =
@@ -48,13 +50,28 @@ constexpr const char* kKeptExplained =
     "With either option a tag ends at its first > outside quotes; a tag whose\n"
     "value never closes is copied as it stands. The two cannot be combined.\n";
 
-// "kalvent: cleaned 2 link tags and 1 heading tags", after "FILE: " when given.
+// "kalvent: cleaned 2 link tags and 1 heading tags; 2 links and 1 folders
+// in, 2 and 1 out", after "FILE: " when given; a JSON file says its kind and
+// the date members removed instead of the tags.
 void write_counts(const std::string& file, const TagCounts& counts) {
-  const std::string prefix = file.empty() ? std::string() : file + ": ";
-  std::fprintf(stderr, "%s: %scleaned %lld link tags and %lld heading tags\n",
-               platform::program_name().c_str(), prefix.c_str(),
-               static_cast<long long>(counts.link_tags),
-               static_cast<long long>(counts.heading_tags));
+  const std::string prefix = platform::program_name() + ": " + (file.empty() ? "" : file + ": ");
+  for (const std::string& note : counts.notes) {
+    std::fprintf(stderr, "%s%s\n", prefix.c_str(), note.c_str());
+  }
+  std::string cleaned;
+  if (counts.kind.empty()) {
+    cleaned = "cleaned " + std::to_string(counts.link_tags) + " link tags and " +
+              std::to_string(counts.heading_tags) + " heading tags";
+  } else if (counts.to_html) {
+    cleaned = counts.kind + " written as an HTML export";
+  } else {
+    cleaned = counts.kind + ", " + std::to_string(counts.members_removed) + " date members removed";
+  }
+  std::fprintf(stderr, "%s%s; %lld links and %lld folders in, %lld and %lld out\n", prefix.c_str(),
+               cleaned.c_str(), static_cast<long long>(counts.read.links),
+               static_cast<long long>(counts.read.folders),
+               static_cast<long long>(counts.written.links),
+               static_cast<long long>(counts.written.folders));
 }
 
 // Runs one job; a fatal error, or any other failure, ends in its report.
@@ -64,6 +81,12 @@ int reporting_failures(Job&& job) {
     return job();
   } catch (const platform::FatalError& error) {
     platform::write_fatal_report(error);
+  } catch (const BadBookmarkFile& bad) {
+    // Named with the byte where the file stops being what it claims.
+    std::string line = platform::program_name() + ": " +
+                       (bad.file().empty() ? "" : bad.file() + ": ") + bad.what();
+    if (bad.byte() >= 0) line += " (at byte " + std::to_string(bad.byte()) + ")";
+    std::fprintf(stderr, "%s\n", line.c_str());
   } catch (const std::bad_alloc&) {
     platform::write_fatal_report(platform::FatalError(platform::ErrorCode::kOutOfMemory, ""));
   } catch (const std::exception& error) {
@@ -79,12 +102,15 @@ struct CommandLine {
   bool in_place = false;
   std::optional<std::vector<std::string>> kept_names;  // --keep
   bool dates_only = false;
+  bool to_html = false;
   std::vector<std::string_view> files;
 
   KeptAttributes kept() const {
-    if (kept_names) return KeepingNamed(*kept_names);
-    if (dates_only) return DroppingOnlyDates();
-    return {};
+    KeptAttributes kept;
+    if (kept_names) kept = KeepingNamed(*kept_names);
+    if (dates_only) kept = DroppingOnlyDates();
+    kept.to_html = to_html;
+    return kept;
   }
 };
 
@@ -124,6 +150,8 @@ ParsedLine parse(std::span<const char* const> arguments) {
       line.in_place = true;
     } else if (argument == "--dates-only") {
       line.dates_only = true;
+    } else if (argument == "--to-html") {
+      line.to_html = true;
     } else if (argument == "--keep" || argument.starts_with("--keep=")) {
       std::string_view list;
       if (argument != "--keep") {
