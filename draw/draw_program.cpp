@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include <kalvent/platform/dos/files.h>
 #include <kalvent/platform/dos/names.h>
+#include <kalvent/platform/fatal_error.h>
 #include <kalvent/platform/keys.h>
 #include <kalvent/platform/machine.h>
 #include <kalvent/toolkit/common.h>
@@ -28,7 +30,7 @@ bool is_drawing(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".drw";
+  return extension == ".drw" || extension == ".shp";
 }
 
 void WaitForEnterOrEsc() {
@@ -67,6 +69,8 @@ std::optional<Options> ParseOptions(std::span<const char* const> arguments) {
       options.png = arguments[++i];
     } else if (argument == "--png-pixels" && has_value) {
       options.png_pixels = arguments[++i];
+    } else if (argument == "--svg" && has_value) {
+      options.svg = arguments[++i];
     } else if (!have_drawing && !argument.starts_with("--")) {
       options.drawing = argument;
       have_drawing = true;
@@ -93,10 +97,30 @@ std::vector<Drawing> DrawingFiles(const std::filesystem::path& folder) {
 }
 
 void DrawFile(const std::filesystem::path& file) {
+  const toolkit::DrawingFileKind kind = toolkit::KindOfDrawingFile(file.string());
   auto& screen = platform::machine().graphics();
   screen.set_mode(350);
   screen.set_colour(kLineColour);
-  toolkit::ShowVectorDrawing(file.string(), kMode);
+  if (kind == toolkit::DrawingFileKind::kShapefile) {
+    toolkit::ShowShapefile(file.string(), kMode);
+  } else {
+    toolkit::ShowVectorDrawing(file.string(), kMode);
+  }
+}
+
+void WriteSvgFile(const std::filesystem::path& file, const std::filesystem::path& svg) {
+  // Refusals come before the work.
+  platform::NewFile out(platform::NewFile::HostPath{svg.string()});
+  platform::machine().graphics().set_colour(kLineColour);
+  toolkit::WriteDrawingSvg(file.string(), kMode, toolkit::WholeScreenViewport(kMode), out);
+  out.commit();
+}
+
+void RefuseFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    platform::fail(platform::ErrorCode::kIsADirectory, path.string());
+  }
 }
 
 void ViewFile(const std::filesystem::path& file) {
@@ -107,7 +131,7 @@ void ViewFile(const std::filesystem::path& file) {
 void BrowseFolder(const std::filesystem::path& folder) {
   const std::vector<Drawing> files = DrawingFiles(folder);
   if (files.empty()) {
-    std::fprintf(stderr, "kalvent-draw: no .drw file in %s\n", folder.c_str());
+    std::fprintf(stderr, "kalvent-draw: no .drw or .shp file in %s\n", folder.c_str());
     return;
   }
   const std::size_t width = MenuWidth(files);
