@@ -26,14 +26,17 @@ std::uint32_t big_endian(std::string_view bytes) {
   return value;
 }
 
-// The block size the file states; dBASE III's 512 where it states none.
-std::int64_t block_size(platform::ByteFile& memo, MemoKind kind) {
+}  // namespace
+
+std::int64_t MemoBlockSize(platform::ByteFile& memo, MemoKind kind) {
   const std::string head = memo.read(1, 22);
   std::int64_t size = 0;
   if (kind == MemoKind::kFoxPro && head.size() >= 8) size = big_endian(head.substr(6, 2));
   if (kind == MemoKind::kDbase4 && head.size() >= 22) size = little_endian(head.substr(20, 2));
   return size > 0 ? size : kDbase3Block;
 }
+
+namespace {
 
 // dBASE IV memos start with FF FF 08 00 and their length.
 constexpr std::string_view kDbase4Mark = "\xFF\xFF\x08\x00";
@@ -82,7 +85,7 @@ std::string MemoPointer(std::int64_t block, std::size_t length) {
 }
 
 std::string ReadMemo(platform::ByteFile& memo, MemoKind kind, std::int64_t block) {
-  const std::int64_t size = block_size(memo, kind);
+  const std::int64_t size = MemoBlockSize(memo, kind);
   const std::int64_t start = block * size + 1;
   if (kind == MemoKind::kFoxPro) {
     const std::string head = memo.read(start, 8);
@@ -105,7 +108,7 @@ std::string ReadMemo(platform::ByteFile& memo, MemoKind kind, std::int64_t block
 }
 
 std::int64_t MemoEnd(platform::ByteFile& memo, MemoKind kind, std::int64_t block) {
-  const std::int64_t size = block_size(memo, kind);
+  const std::int64_t size = MemoBlockSize(memo, kind);
   const std::int64_t start = block * size;
   std::int64_t length = 0;
   if (kind == MemoKind::kFoxPro) {

@@ -26,6 +26,9 @@ std::int64_t MemoBlock(std::string_view field);
 // The pointer text of a 10-byte field.
 std::string MemoPointer(std::int64_t block, std::size_t length);
 
+// The block size the file states; dBASE III's 512 where it states none.
+std::int64_t MemoBlockSize(platform::ByteFile& memo, MemoKind kind);
+
 // The whole memo at the block, as its file holds it.
 std::string ReadMemo(platform::ByteFile& memo, MemoKind kind, std::int64_t block);
 

@@ -144,6 +144,13 @@ float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view t
 // bytes, decimals not below the length).
 void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields);
 
+// The first fault of the table under the name against every rule the
+// routines rely on ("flags: record 7 has the flag 0x00"); empty when it has
+// none. The layout, the count against the file's length, the end mark where
+// one stands (many tables have none), the deletion flags, and each memo
+// pointer inside its memo file. "File not found" when there is no table.
+std::string CheckTable(std::string_view dos_name);
+
 // How a program opens or makes a table. `encoding` is the code page of its
 // text, as iconv names it or a .cpg file writes it ("CP866", "1251",
 // "UTF-8"); empty: as the table states, by a .cpg file beside it or its
