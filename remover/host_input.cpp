@@ -22,7 +22,10 @@ HostInput::HostInput(std::string_view path) : name_(path) {
     fd_ = owned_.get();
   }
   if (::fstat(fd_, &status_) != 0) platform::fail_errno(errno, path);
-  if (S_ISDIR(status_.st_mode)) platform::fail(platform::ErrorCode::kPermissionDenied, path);
+  // Standard input that is a folder fails at its first read, as always.
+  if (S_ISDIR(status_.st_mode) && fd_ != STDIN_FILENO) {
+    platform::fail(platform::ErrorCode::kPermissionDenied, path);
+  }
 }
 
 std::string_view HostInput::head(std::size_t count) {
