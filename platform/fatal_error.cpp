@@ -70,6 +70,8 @@ std::string_view error_name(ErrorCode code) {
       return "Not a drawing file or shapefile";
     case ErrorCode::kShapefileDamaged:
       return "Shapefile damaged";
+    case ErrorCode::kNoTerminal:
+      return "No terminal: run it in a terminal";
   }
   return "Unknown error";
 }

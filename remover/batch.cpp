@@ -99,7 +99,19 @@ int RunProgram(std::span<const char* const> arguments, const std::function<int()
   const auto given =
       platform::ReadCommandLine(arguments, RemoverOptionSpecs(), kRemoverTexts, status);
   if (!given) return status;
-  if (given->options.empty() && given->operands.empty()) return reporting_failures(run_dialogue);
+  if (given->options.empty() && given->operands.empty()) {
+    return reporting_failures([&] {
+      try {
+        return run_dialogue();
+      } catch (const platform::FatalError& error) {
+        if (error.code() != platform::ErrorCode::kNoTerminal) throw;
+        std::fprintf(stderr,
+                     "%s: no terminal: run it in a terminal, or give files for the batch mode\n",
+                     platform::program_name().c_str());
+        return platform::kExitFatal;
+      }
+    });
+  }
   RemoverOptions line;
   try {
     line = ReadRemoverOptions(*given);

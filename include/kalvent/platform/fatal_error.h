@@ -40,6 +40,7 @@ enum class ErrorCode {
   kIsADirectory,          // a folder where a file to read or write was wanted
   kNotADrawing,           // neither a drawing file nor a shapefile
   kShapefileDamaged,      // a shapefile whose records or index do not hold together
+  kNoTerminal,            // started with no controlling terminal to draw the screen on
 };
 
 std::string_view error_name(ErrorCode code);
