@@ -46,7 +46,7 @@ bool StartsAsDrawing(std::string_view bytes) {
 
 DrawingFileKind KindOfDrawingFile(std::string_view name) {
   const std::string host = platform::resolve_dos_name(name).string();
-  platform::FileDescriptor file(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::FileDescriptor file(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file) platform::fail_errno(errno, name);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) platform::fail_errno(errno, name);

@@ -36,7 +36,7 @@ using platform::FileDescriptor;
 std::string RecordNumber(std::int64_t index) { return "record " + std::to_string(index + 1); }
 
 FileDescriptor OpenForReading(const std::filesystem::path& path, std::string_view name) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file) platform::fail_errno(errno, name);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) platform::fail_errno(errno, name);
@@ -124,7 +124,7 @@ bool IsPointType(int type) {
 bool IsGeographic(const std::filesystem::path& prj) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(prj, error)) return false;
-  FileDescriptor file(::open(prj.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(::open(prj.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file) return false;
   const std::string text = ReadAt(file, 0, 1 << 16);
   std::string upper(text);
