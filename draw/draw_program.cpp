@@ -1,10 +1,13 @@
 #include "draw/draw_program.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include <kalvent/platform/code_page.h>
 #include <kalvent/platform/dos/files.h>
 #include <kalvent/platform/dos/names.h>
 #include <kalvent/platform/fatal_error.h>
@@ -53,6 +56,20 @@ std::size_t MenuWidth(const std::vector<Drawing>& files) {
   return width;
 }
 
+// --codepage N: the machine's page from here on; another number is no option.
+bool SetCodePageOption(std::string_view value) {
+  int page = 0;
+  const char* end = value.data() + value.size();
+  const auto [at, error] = std::from_chars(value.data(), end, page);
+  if (error != std::errc() || at != end) return false;
+  try {
+    platform::set_code_page(page);
+  } catch (const platform::FatalError&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(std::span<const char* const> arguments) {
@@ -71,6 +88,8 @@ std::optional<Options> ParseOptions(std::span<const char* const> arguments) {
       options.png_pixels = arguments[++i];
     } else if (argument == "--svg" && has_value) {
       options.svg = arguments[++i];
+    } else if (argument == "--codepage" && has_value) {
+      valid = SetCodePageOption(arguments[++i]);
     } else if (!have_drawing && !argument.starts_with("--")) {
       options.drawing = argument;
       have_drawing = true;

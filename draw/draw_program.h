@@ -20,7 +20,8 @@ inline constexpr const char* kUsage =
     "  files, in a window.\n"
     "  --png OUT.png         writes the picture as the 4:3 monitor showed it, 640x480\n"
     "  --png-pixels OUT.png  writes the graphics screen itself, 640x350\n"
-    "  --svg OUT.svg         writes the picture as vector paths, 640x480\n";
+    "  --svg OUT.svg         writes the picture as vector paths, 640x480\n"
+    "  --codepage N          draws text in DOS code page N (437, 737-869)\n";
 
 struct Options {
   std::filesystem::path drawing;  // a file, or a folder of them
@@ -31,8 +32,9 @@ struct Options {
 };
 
 // nullopt (and the usage on standard error) for a command line that is not
-// "kalvent-draw [--png OUT] [--png-pixels OUT] [--svg OUT] DRAWING-OR-FOLDER" or
-// "kalvent-draw --help".
+// "kalvent-draw [--png OUT] [--png-pixels OUT] [--svg OUT] [--codepage N]
+// DRAWING-OR-FOLDER" or "kalvent-draw --help". --codepage sets the
+// machine's code page as it is read.
 std::optional<Options> ParseOptions(std::span<const char* const> arguments);
 
 struct Drawing {

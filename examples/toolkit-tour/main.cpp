@@ -1,9 +1,10 @@
 // The tour's entry: the real terminal, or with --picture no terminal at all:
 // the keys come from --keys and the text screen goes to a PNG file when
 // they run out.
-//   kalvent-tour [TABLE.DBF]
-//   kalvent-tour --picture OUT.png --keys KEYS [TABLE.DBF]
+//   kalvent-tour [--codepage N] [TABLE.DBF]
+//   kalvent-tour --picture OUT.png --keys KEYS [--codepage N] [TABLE.DBF]
 #include <array>
+#include <charconv>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,7 +26,22 @@ struct Options {
   tour::Places places;
   std::optional<std::filesystem::path> picture;
   std::string keys;
+  std::optional<int> code_page;
 };
+
+// One of the DOS code pages; another number is no option.
+std::optional<int> CodePageOption(std::string_view value) {
+  int page = 0;
+  const char* end = value.data() + value.size();
+  const auto [at, error] = std::from_chars(value.data(), end, page);
+  if (error != std::errc() || at != end) return std::nullopt;
+  try {
+    platform::set_code_page(page);
+  } catch (const platform::FatalError&) {
+    return std::nullopt;
+  }
+  return page;
+}
 
 std::filesystem::path ProgramFolder() {
   std::error_code error;
@@ -49,6 +65,7 @@ tour::Places DefaultPlaces() {
 constexpr std::array kOptionSpecs{
     platform::OptionSpec{"picture", '\0', platform::OptionSpec::Value::kRequired},
     platform::OptionSpec{"keys", '\0', platform::OptionSpec::Value::kRequired},
+    platform::OptionSpec{"codepage", '\0', platform::OptionSpec::Value::kRequired},
 };
 
 constexpr platform::ProgramTexts kTexts{
@@ -56,6 +73,7 @@ constexpr platform::ProgramTexts kTexts{
     "usage: kalvent-tour [TABLE.DBF]     every family of the toolkit on the terminal\n"
     "       kalvent-tour --picture OUT.png --keys KEYS [TABLE.DBF]\n"
     "                                    the keys played, the last screen as a PNG\n"
+    "  --codepage N   the screen in DOS code page N (437, 737-869)\n"
     "  -h, --help     this text; -V, --version: the version\n",
     "kalvent-tour - a tour of the kalvent screen toolkit: boxes, menus, fields,\n"
     "forms, dBASE tables, numbers, dates, screen images and line drawing.\n\n",
@@ -69,6 +87,11 @@ Options ReadOptions(const platform::CommandLine& line) {
   options.places = DefaultPlaces();
   if (const auto picture = line.value("picture")) options.picture = *picture;
   if (const auto keys = line.value("keys")) options.keys = *keys;
+  if (const auto page = line.value("codepage")) {
+    options.code_page = CodePageOption(*page);
+    if (!options.code_page)
+      throw platform::UsageError("--codepage takes a DOS code page: '" + std::string(*page) + "'");
+  }
   if (line.operands.size() > 1) {
     throw platform::UsageError("extra operand '" + line.operands[1] + "'");
   }
@@ -122,6 +145,8 @@ int main(int argc, char** argv) {
   try {
     if (options->picture) return TakePicture(*options);
     const platform::TerminalMachine terminal;
+    // The option before KALVENT_CODEPAGE, which the terminal took.
+    if (options->code_page) platform::set_code_page(*options->code_page);
     tour::RunTour(options->places);
   } catch (const platform::FatalError& error) {
     platform::write_fatal_report(error);

@@ -155,16 +155,16 @@ class AliasMaker {
   explicit AliasMaker(std::unordered_set<std::string>& used) : used_(used) {}
 
   std::string alias_for(std::string_view host_name) {
-    const std::string held = held_page_bytes(host_name);
-    std::string_view rest = held;
+    std::string_view rest = host_name;
     while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
     const std::size_t dot = rest.rfind('.');
     const std::string_view base = dot == std::string_view::npos ? rest : rest.substr(0, dot);
     const std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
-    std::string stem = first_short_name_chars(base, kAliasStemLength);
+    std::string stem = first_short_name_chars(held_page_bytes(base), kAliasStemLength);
     if (stem.empty()) stem = "_";
-    const std::string short_extension = first_short_name_chars(extension, kExtensionLength);
+    const std::string short_extension =
+        first_short_name_chars(held_page_bytes(extension), kExtensionLength);
 
     int& number = numbers_[stem + '.' + short_extension];
     while (true) {
