@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "remover/name_pages.h"
 #include "remover/strip_tags.h"
 #include <kalvent/platform/codepage/ascii_case.h>
 #include <kalvent/platform/colours.h>
@@ -26,7 +27,6 @@ constexpr std::string_view kByline = "By Kalvent Authors ";   // 19 characters
 constexpr std::string_view kContact = "<kalvent@localhost>";  // 19 characters
 static_assert(kByline.size() == 19 && kContact.size() == 19);
 
-constexpr int kNameCapacity = 100;
 constexpr int kBoxInside = 60;
 
 // A box line of 62 characters: a corner or side, 60 of the fill, another.
@@ -102,20 +102,18 @@ int RunProgramFlow() {
   // asked, rather than after the whole dialogue.
   platform::ensure_work_file_name_free(kTemporaryFile);
 
-  std::vector<std::string> names(kNameCapacity + 1);
-  std::int16_t count = 0;
-  toolkit::ListFiles("", "*.HTM", names, count);
-  if (count == 0) {
+  // Every name, past the 16-bit count too: the pick list shows pages of them.
+  const std::vector<std::string> names = toolkit::ListAllFiles("", "*.HTM");
+  if (names.size() <= 1) {
     screen.locate(6, 3);
     screen.write_line("No \"*.HTM\" file in this folder.");
     return platform::kExitDeclined;
   }
 
-  float chosen = 1;
-  toolkit::PickFromList(names, count, 2, 6, 15, 10, chosen);
+  const std::int64_t chosen = PickName(names);
   if (chosen == 0) return EndTerminated(screen);
   toolkit::ClearRegion(1, 5, 18, 16);
-  const std::string input_name = names[static_cast<std::size_t>(toolkit::round_to_whole(chosen))];
+  const std::string input_name = names[static_cast<std::size_t>(chosen)];
   // Gone or changed since the listing (a FIFO now, say): said at once, and
   // the open never waits.
   platform::ByteFile(input_name, platform::ByteFile::Access::kReadOnly).close();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -284,6 +285,50 @@ TEST_F(ProgramFlow, PickListShowsTheFilesAndTheChosenOneIsCleaned) {
   EXPECT_EQ(text(6), row("\xB3 Input File :BOOKMA~1.HTM" + std::string(35, ' ') + "\xB3"));
   EXPECT_EQ(read_file("PICKED.HTM"), testing::clean_by_rules(other));
   EXPECT_EQ(read_file("bookmarks.html"), other);
+}
+
+// Past the 32,767 names one list holds, every file is still reached: a page
+// of 1,000 names at a time, turned on by the last entry and back by the first.
+TEST_F(ProgramFlow, APickListPastTheSixteenBitCountReachesEveryFile) {
+  std::filesystem::remove("BOOKMARK.HTM");
+  constexpr int kFiles = 40000;
+  for (int i = 1; i <= kFiles; ++i) {
+    std::string name = std::to_string(i);
+    name = "F" + std::string(7 - name.size(), '0') + name + ".HTM";
+    std::FILE* file = std::fopen(name.c_str(), "w");
+    ASSERT_NE(file, nullptr) << name;
+    std::fclose(file);
+  }
+  const std::string last = kBookmarks + "<!-- the last one -->\r\n";
+  const std::string turned_back = kBookmarks + "<!-- turned back to -->\r\n";
+  write_file("F0040000.HTM", last);
+  write_file("F0001000.HTM", turned_back);
+
+  {
+    PickListRows list(m().screen);
+    for (int page = 1; page < kFiles / 1000; ++page) m().keys.press(kKeyEnd).press(kKeyEnter);
+    m().keys.press(kKeyEnd).press(kKeyEnter).type("last").press(kKeyEnter);
+    EXPECT_EQ(RunProgramFlow(), 0);
+    EXPECT_EQ(list.rows[0], "F0039991.HTM   ");
+    EXPECT_EQ(list.rows[9], "F0040000.HTM   ");
+    EXPECT_EQ(list.foregrounds[9], kWhite);
+    EXPECT_EQ(read_file("LAST.HTM"), testing::clean_by_rules(last));
+  }
+
+  restart();
+  {
+    PickListRows list(m().screen);
+    // On to the second page, back from its first entry: the first page's
+    // last name on top, the entry on below it, the rest of the window clear.
+    m().keys.press(kKeyEnd).press(kKeyEnter).press(kKeyHome).press(kKeyEnter);
+    m().keys.press(kKeyEnter).type("back").press(kKeyEnter);
+    EXPECT_EQ(RunProgramFlow(), 0);
+    EXPECT_EQ(list.rows[0], "F0001000.HTM   ");
+    EXPECT_EQ(list.foregrounds[0], kWhite);
+    EXPECT_EQ(list.rows[1], "> 1001-2000    ");
+    EXPECT_EQ(list.rows[2], std::string(15, ' '));
+    EXPECT_EQ(read_file("BACK.HTM"), testing::clean_by_rules(turned_back));
+  }
 }
 
 TEST_F(ProgramFlow, EmptyListingSaysSoAndEnds) {

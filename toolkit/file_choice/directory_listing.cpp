@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/dos/command_interpreter.h"
 #include "toolkit/file_choice/listing_lines.h"
@@ -54,23 +56,38 @@ std::optional<std::string> name_from_listing_line(std::string_view line) {
   return result;
 }
 
-void ListFiles(std::string_view path, std::string_view mask, std::vector<std::string>& names,
-               std::int16_t& count) {
+namespace {
+
+// Every name the listing gives, at indexes from 1, up to `most`.
+std::vector<std::string> ReadListing(std::string_view path, std::string_view mask,
+                                     std::size_t most) {
   platform::WorkFile listing_file(kListingFile);
   platform::run_command(listing_command_line(path, mask), &listing_file);
   platform::TextReader listing(listing_file);
-  std::int16_t stored = 0;
-  while (stored < std::numeric_limits<std::int16_t>::max() && !listing.at_end()) {
-    const std::optional<std::string> name = name_from_listing_line(listing.read_line());
-    if (!name) continue;
-    ++stored;
-    const auto index = static_cast<std::size_t>(stored);
-    if (names.size() <= index) names.resize(index + 1);
-    names[index] = *name;
+  std::vector<std::string> names(1);
+  while (names.size() <= most && !listing.at_end()) {
+    std::optional<std::string> name = name_from_listing_line(listing.read_line());
+    if (name) names.push_back(std::move(*name));
   }
-  count = stored;
   listing.close();
   listing_file.remove();
+  return names;
+}
+
+}  // namespace
+
+void ListFiles(std::string_view path, std::string_view mask, std::vector<std::string>& names,
+               std::int16_t& count) {
+  std::vector<std::string> listed =
+      ReadListing(path, mask, std::numeric_limits<std::int16_t>::max());
+  const std::size_t stored = listed.size() - 1;
+  if (names.size() <= stored) names.resize(stored + 1);
+  std::move(listed.begin() + 1, listed.end(), names.begin() + 1);
+  count = static_cast<std::int16_t>(stored);
+}
+
+std::vector<std::string> ListAllFiles(std::string_view path, std::string_view mask) {
+  return ReadListing(path, mask, std::numeric_limits<std::size_t>::max());
 }
 
 }  // namespace kalvent::toolkit
