@@ -4,6 +4,8 @@
 //   dbase_bench read FILE                 ReadRecord of every record
 //   dbase_bench append FILE COUNT         a new table, then COUNT appends
 //   dbase_bench append-locked FILE COUNT  the same appends under one LockTable
+//   dbase_bench append-synced FILE COUNT  the appends of `append`, each synced
+//                                         (SetTableDurability(kPowerLoss))
 //   dbase_bench texts COUNT               only the program's texts of those records
 //   dbase_bench floor FILE COUNT          those texts packed by hand into a new
 //                                         table's bytes, written 256 KiB at a time
@@ -182,16 +184,21 @@ int run(int argc, char** argv) {
     Floor(argv[2], std::stoi(argv[3]));
     return 0;
   }
-  const bool append = (mode == "append" || mode == "append-locked") && argc == 4;
+  const bool append =
+      (mode == "append" || mode == "append-locked" || mode == "append-synced") && argc == 4;
   if (!(mode == "read" && argc == 3) && !(mode == "find" && argc == 5) && !append) {
     std::fputs(
         "usage: dbase_bench find FILE FIELD TEXT | dbase_bench read FILE\n"
         "       dbase_bench append FILE COUNT | dbase_bench append-locked FILE COUNT\n"
+        "       dbase_bench append-synced FILE COUNT\n"
         "       dbase_bench texts COUNT | dbase_bench floor FILE COUNT\n",
         stderr);
     return 2;
   }
   if (append) {
+    // Each change synced as a rollback-journal database syncs in its full
+    // mode, the table's creation included.
+    if (mode == "append-synced") toolkit::SetTableDurability(toolkit::TableDurability::kPowerLoss);
     Append(argv[2], std::stoi(argv[3]), mode == "append-locked");
     return 0;
   }

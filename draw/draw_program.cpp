@@ -1,11 +1,16 @@
 #include "draw/draw_program.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include <kalvent/platform/code_page.h>
+#include <kalvent/platform/dos/files.h>
 #include <kalvent/platform/dos/names.h>
+#include <kalvent/platform/fatal_error.h>
 #include <kalvent/platform/keys.h>
 #include <kalvent/platform/machine.h>
 #include <kalvent/toolkit/common.h>
@@ -28,7 +33,7 @@ bool is_drawing(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".drw";
+  return extension == ".drw" || extension == ".shp";
 }
 
 void WaitForEnterOrEsc() {
@@ -51,6 +56,20 @@ std::size_t MenuWidth(const std::vector<Drawing>& files) {
   return width;
 }
 
+// --codepage N: the machine's page from here on; another number is no option.
+bool SetCodePageOption(std::string_view value) {
+  int page = 0;
+  const char* end = value.data() + value.size();
+  const auto [at, error] = std::from_chars(value.data(), end, page);
+  if (error != std::errc() || at != end) return false;
+  try {
+    platform::set_code_page(page);
+  } catch (const platform::FatalError&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(std::span<const char* const> arguments) {
@@ -67,6 +86,10 @@ std::optional<Options> ParseOptions(std::span<const char* const> arguments) {
       options.png = arguments[++i];
     } else if (argument == "--png-pixels" && has_value) {
       options.png_pixels = arguments[++i];
+    } else if (argument == "--svg" && has_value) {
+      options.svg = arguments[++i];
+    } else if (argument == "--codepage" && has_value) {
+      valid = SetCodePageOption(arguments[++i]);
     } else if (!have_drawing && !argument.starts_with("--")) {
       options.drawing = argument;
       have_drawing = true;
@@ -93,10 +116,30 @@ std::vector<Drawing> DrawingFiles(const std::filesystem::path& folder) {
 }
 
 void DrawFile(const std::filesystem::path& file) {
+  const toolkit::DrawingFileKind kind = toolkit::KindOfDrawingFile(file.string());
   auto& screen = platform::machine().graphics();
   screen.set_mode(350);
   screen.set_colour(kLineColour);
-  toolkit::ShowVectorDrawing(file.string(), kMode);
+  if (kind == toolkit::DrawingFileKind::kShapefile) {
+    toolkit::ShowShapefile(file.string(), kMode);
+  } else {
+    toolkit::ShowVectorDrawing(file.string(), kMode);
+  }
+}
+
+void WriteSvgFile(const std::filesystem::path& file, const std::filesystem::path& svg) {
+  // Refusals come before the work.
+  platform::NewFile out(platform::NewFile::HostPath{svg.string()});
+  platform::machine().graphics().set_colour(kLineColour);
+  toolkit::WriteDrawingSvg(file.string(), kMode, toolkit::WholeScreenViewport(kMode), out);
+  out.commit();
+}
+
+void RefuseFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    platform::fail(platform::ErrorCode::kIsADirectory, path.string());
+  }
 }
 
 void ViewFile(const std::filesystem::path& file) {
@@ -107,7 +150,7 @@ void ViewFile(const std::filesystem::path& file) {
 void BrowseFolder(const std::filesystem::path& folder) {
   const std::vector<Drawing> files = DrawingFiles(folder);
   if (files.empty()) {
-    std::fprintf(stderr, "kalvent-draw: no .drw file in %s\n", folder.c_str());
+    std::fprintf(stderr, "kalvent-draw: no .drw or .shp file in %s\n", folder.c_str());
     return;
   }
   const std::size_t width = MenuWidth(files);

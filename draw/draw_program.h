@@ -14,21 +14,27 @@ inline constexpr int kLineColour = 10;  // light green
 inline constexpr int kMenuColour = 15;
 
 inline constexpr const char* kUsage =
-    "usage: kalvent-draw [--png OUT.png] [--png-pixels OUT.png] DRAWING.DRW | FOLDER\n"
-    "  Shows the drawing, or a menu of the folder's .drw files, in a window.\n"
+    "usage: kalvent-draw [--png OUT.png] [--png-pixels OUT.png] [--svg OUT.svg]\n"
+    "                    DRAWING.DRW | MAP.SHP | FOLDER\n"
+    "  Shows the drawing or shapefile, or a menu of the folder's .drw and .shp\n"
+    "  files, in a window.\n"
     "  --png OUT.png         writes the picture as the 4:3 monitor showed it, 640x480\n"
-    "  --png-pixels OUT.png  writes the graphics screen itself, 640x350\n";
+    "  --png-pixels OUT.png  writes the graphics screen itself, 640x350\n"
+    "  --svg OUT.svg         writes the picture as vector paths, 640x480\n"
+    "  --codepage N          draws text in DOS code page N (437, 737-869)\n";
 
 struct Options {
   std::filesystem::path drawing;  // a file, or a folder of them
   std::optional<std::filesystem::path> png;
   std::optional<std::filesystem::path> png_pixels;
+  std::optional<std::filesystem::path> svg;
   bool help = false;
 };
 
 // nullopt (and the usage on standard error) for a command line that is not
-// "kalvent-draw [--png OUT] [--png-pixels OUT] DRAWING-OR-FOLDER" or
-// "kalvent-draw --help".
+// "kalvent-draw [--png OUT] [--png-pixels OUT] [--svg OUT] [--codepage N]
+// DRAWING-OR-FOLDER" or "kalvent-draw --help". --codepage sets the
+// machine's code page as it is read.
 std::optional<Options> ParseOptions(std::span<const char* const> arguments);
 
 struct Drawing {
@@ -37,12 +43,22 @@ struct Drawing {
   bool operator==(const Drawing&) const = default;
 };
 
-// The folder's drawing files (".drw" in any case, hidden ones left out), in
-// host name order.
+// The folder's drawing files and shapefiles (".drw" and ".shp" in any case,
+// hidden ones left out), in host name order.
 std::vector<Drawing> DrawingFiles(const std::filesystem::path& folder);
 
-// The drawing, shown on the machine's graphics screen in 640 x 350.
+// The drawing or shapefile, known by its content, shown on the machine's
+// graphics screen in 640 x 350.
 void DrawFile(const std::filesystem::path& file);
+
+// The same picture as SVG, written as every picture is: staged beside the
+// target and renamed over it when whole, the same targets refused before
+// the file is read.
+void WriteSvgFile(const std::filesystem::path& file, const std::filesystem::path& svg);
+
+// A folder named as a picture to write, or as the file to draw into one, is
+// "Is a directory".
+void RefuseFolder(const std::filesystem::path& path);
 
 // The drawing until Esc or Enter.
 void ViewFile(const std::filesystem::path& file);

@@ -1,5 +1,5 @@
-// The entry: the SDL window as screen and keyboard, or no window for --png
-// and --png-pixels.
+// The entry: the SDL window as screen and keyboard, or no window for --png,
+// --png-pixels and --svg.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -44,7 +44,13 @@ int main(int argc, char** argv) {
   }
   auto& machine = platform::machine();
   try {
-    if (options->png || options->png_pixels) {
+    if (options->png || options->png_pixels || options->svg) {
+      for (const auto& out : {options->png, options->png_pixels, options->svg}) {
+        if (out) draw::RefuseFolder(*out);
+      }
+      draw::RefuseFolder(options->drawing);
+      if (options->svg) draw::WriteSvgFile(options->drawing, *options->svg);
+      if (!options->png && !options->png_pixels) return platform::kExitNormal;
       draw::DrawFile(options->drawing);
       if (options->png) platform::write_png_snapshot(machine.graphics(), *options->png);
       if (options->png_pixels) platform::write_png_pixels(machine.graphics(), *options->png_pixels);

@@ -62,6 +62,16 @@ std::string_view error_name(ErrorCode code) {
       return "Table needs recovery";
     case ErrorCode::kFileAlreadyOpen:
       return "File already open";
+    case ErrorCode::kLinkLoop:
+      return "Too many levels of symbolic links";
+    case ErrorCode::kIsADirectory:
+      return "Is a directory";
+    case ErrorCode::kNotADrawing:
+      return "Not a drawing file or shapefile";
+    case ErrorCode::kShapefileDamaged:
+      return "Shapefile damaged";
+    case ErrorCode::kNoTerminal:
+      return "No terminal: run it in a terminal";
   }
   return "Unknown error";
 }
@@ -93,6 +103,8 @@ ErrorCode error_from_errno(int error_number) {
       return ErrorCode::kBadFileName;
     case ENOMEM:
       return ErrorCode::kOutOfMemory;
+    case ELOOP:
+      return ErrorCode::kLinkLoop;
     default:
       return ErrorCode::kDeviceError;
   }
@@ -101,6 +113,11 @@ ErrorCode error_from_errno(int error_number) {
 FatalError::FatalError(ErrorCode code, std::string file_name)
     : code_(code), file_name_(std::move(file_name)), message_(error_name(code)) {
   if (!file_name_.empty()) message_ += ": '" + file_name_ + "'";
+}
+
+FatalError::FatalError(ErrorCode code, std::string file_name, std::string_view where)
+    : FatalError(code, std::move(file_name)) {
+  if (!where.empty()) message_ += ", " + std::string(where);
 }
 
 void fail(ErrorCode code, std::string_view file_name) {

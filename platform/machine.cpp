@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/codepage/code_page_table.h"
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/platform/headless.h>
 #include <kalvent/platform/machine.h>
@@ -47,6 +48,10 @@ std::unique_ptr<Timer> Machine::install(std::unique_ptr<Timer> timer) {
   return std::exchange(timer_, std::move(timer));
 }
 
+void Machine::set_code_page(std::unique_ptr<const CodePageTable> table) {
+  code_page_ = std::move(table);
+}
+
 void Machine::reset() {
   screen_ = TextScreen();
   display_ = std::make_unique<NullDisplay>();
@@ -58,6 +63,7 @@ void Machine::reset() {
   fixed_date_.reset();
   date_second_ = -1;
   durability_ = ChangeDurability::kKilled;
+  if (!code_page_ || code_page_->page() != 437) code_page_ = CodePageTable::make(437);
 }
 
 bool Machine::held_file_conflicts(std::uint64_t device, std::uint64_t inode, bool exclusive) const {

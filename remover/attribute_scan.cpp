@@ -175,7 +175,8 @@ class Reader {
 // the reader must then look at afresh.
 template <bool kReadsWindow, class Kept>
 std::optional<std::int64_t> Scan(InputWindow& input, std::int64_t from,
-                                 const AttributeFilter& filter, Kept&& kept) {
+                                 const AttributeFilter& filter, Kept&& kept,
+                                 std::int64_t* stopped) {
   Reader reader(input, from);
   // Up to one byte more than the longest listed name, which tells a longer
   // name from it without holding a name of any length.
@@ -193,9 +194,15 @@ std::optional<std::int64_t> Scan(InputWindow& input, std::int64_t from,
     }
 #endif
     int c = reader.skip_blanks();
-    if (c == kEnd || c == '<') return std::nullopt;
+    if (c == kEnd || c == '<') {
+      if (stopped != nullptr) *stopped = c == kEnd ? kInputEnded : reader.offset();
+      return std::nullopt;
+    }
     if (c == '>') return reader.offset();
     const std::int64_t name_begin = reader.offset();
+    // As a browser reads it, a '=' where a name should start is the name's
+    // first byte ('="' too), not a value without a name.
+    if (c == '=') reader.next();
     reader.skip(kInName);
     std::int64_t end = reader.offset();
     std::optional<std::string_view> name = reader.since(name_begin);
@@ -216,7 +223,10 @@ std::optional<std::int64_t> Scan(InputWindow& input, std::int64_t from,
       c = reader.skip_blanks();
       if (c == '"' || c == '\'') {
         reader.next();
-        if (!reader.find(static_cast<char>(c))) return std::nullopt;
+        if (!reader.find(static_cast<char>(c))) {
+          if (stopped != nullptr) *stopped = kInputEnded;
+          return std::nullopt;
+        }
         reader.next();
       } else {
         reader.skip(kInBareValue);
@@ -247,14 +257,17 @@ std::optional<std::int64_t> FindByte(InputWindow& input, std::int64_t from, char
 
 std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from,
                                            const AttributeFilter& filter,
-                                           const std::function<void(AttributePiece)>& kept) {
-  return Scan<true>(input, from, filter, kept);
+                                           const std::function<void(AttributePiece)>& kept,
+                                           std::int64_t* stopped) {
+  return Scan<true>(input, from, filter, kept, stopped);
 }
 
 std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from,
-                                           const AttributeFilter& filter, KeptStretches& kept) {
+                                           const AttributeFilter& filter, KeptStretches& kept,
+                                           std::int64_t* stopped) {
   kept.clear();
-  return Scan<false>(input, from, filter, [&kept](AttributePiece piece) { kept.add(piece); });
+  return Scan<false>(
+      input, from, filter, [&kept](AttributePiece piece) { kept.add(piece); }, stopped);
 }
 
 }  // namespace kalvent::remover

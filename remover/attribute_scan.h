@@ -4,8 +4,10 @@
 // From the given offset: blanks, then an attribute (a name of any bytes but
 // blanks, '=', '<' and '>'; optionally '=' and a value, quoted with '"' or
 // '\'' or else a run of bytes up to a blank, '<' or '>'), and so on up to
-// the tag's '>'. A quoted value may hold '<' and '>'. A '<' outside quotes,
-// or an input that ends first (inside a value too), means the tag has no end.
+// the tag's '>'; a '=' where a name starts is the name's first byte, as a
+// browser reads it. A quoted value may hold '<' and '>'. A '<' outside
+// quotes, or an input that ends first (inside a value too), means the tag
+// has no end.
 #pragma once
 
 #include <cstdint>
@@ -51,15 +53,21 @@ class KeptStretches {
   bool too_many_ = false;
 };
 
+// Where a scan without an end stopped, when the input ended first.
+inline constexpr std::int64_t kInputEnded = -1;
+
 // Calls `kept` with every piece the filter keeps, in order, and returns the
-// offset of the tag's '>', or nothing when the tag has no end. `kept` may
-// read the window.
+// offset of the tag's '>', or nothing when the tag has no end; then
+// `stopped`, when given, gets the offset of the '<' that stopped it, or
+// kInputEnded. `kept` may read the window.
 std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from,
                                            const AttributeFilter& filter,
-                                           const std::function<void(AttributePiece)>& kept);
+                                           const std::function<void(AttributePiece)>& kept,
+                                           std::int64_t* stopped = nullptr);
 // The same gathering the pieces, cleared first: no call for each.
 std::optional<std::int64_t> ScanAttributes(InputWindow& input, std::int64_t from,
-                                           const AttributeFilter& filter, KeptStretches& kept);
+                                           const AttributeFilter& filter, KeptStretches& kept,
+                                           std::int64_t* stopped = nullptr);
 
 // The offset of the first `quote` at or after `from`, or nothing at the end.
 std::optional<std::int64_t> FindByte(InputWindow& input, std::int64_t from, char quote);

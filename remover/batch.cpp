@@ -1,6 +1,7 @@
 #include "remover/batch.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -10,51 +11,42 @@
 #include <vector>
 
 #include "remover/in_place.h"
+#include "remover/json_text.h"
+#include "remover/options.h"
 #include "remover/strip_tags.h"
-#include "remover/version.h"
+#include <kalvent/platform/command_line.h>
 #include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::remover {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kalvent                     pick a *.HTM bookmark file here and clean it\n"
-    "       kalvent INPUT OUTPUT        clean INPUT into OUTPUT without the screen\n"
-    "                                   (- is standard input or output)\n"
-    "       kalvent --in-place FILE...  clean each FILE where it lies\n"
-    "       kalvent --help | --version\n"
-    "  before the files:\n"
-    "  --quiet                no line of counts on standard error\n"
-    "  --keep NAME[,NAME...]  links keep the attributes so named\n"
-    "  --dates-only           links and headings lose only their dates\n";
+// "2 link tags", "1 heading tag".
+std::string counted(std::int64_t count, std::string_view thing) {
+  return std::to_string(count) + " " + std::string(thing) + (count == 1 ? "" : "s");
+}
 
-// What --help adds: what each way keeps, a line before and after.
-constexpr const char* kKeptExplained =
-    "\nWithout an option, a link keeps nothing after its address and a heading no\n"
-    "attribute at all:\n"
-    "  <A HREF=\"u\" ADD_DATE=\"1\" ICON=\"data:..\" TAGS=\"a,b\" SHORTCUTURL=\"k\">\n"
-    "  <A HREF=\"u\">\n"
-    "--keep NAME[,NAME...]: a link keeps the attributes of those names (in any\n"
-    "letter case) after its address, as written, each with the blanks before it,\n"
-    "in their order; every other one goes, and a heading keeps none:\n"
-    "  --keep TAGS,SHORTCUTURL\n"
-    "  <A HREF=\"u\" ADD_DATE=\"1\" ICON=\"data:..\" TAGS=\"a,b\" SHORTCUTURL=\"k\">\n"
-    "  <A HREF=\"u\" TAGS=\"a,b\" SHORTCUTURL=\"k\">\n"
-    "--dates-only: links and headings lose ADD_DATE, LAST_VISIT and LAST_MODIFIED\n"
-    "and keep every other attribute as written:\n"
-    "  <H3 ADD_DATE=\"1\" LAST_MODIFIED=\"2\" PERSONAL_TOOLBAR_FOLDER=\"true\">\n"
-    "  <H3 PERSONAL_TOOLBAR_FOLDER=\"true\">\n"
-    "With either option a tag ends at its first > outside quotes; a tag whose\n"
-    "value never closes is copied as it stands. The two cannot be combined.\n";
-
-// "kalvent: cleaned 2 link tags and 1 heading tags", after "FILE: " when given.
+// "kalvent: cleaned 2 link tags and 1 heading tag; 2 links and 1 folder
+// in, 2 and 1 out", after "FILE: " when given; a JSON file says its kind and
+// the date members removed instead of the tags.
 void write_counts(const std::string& file, const TagCounts& counts) {
-  const std::string prefix = file.empty() ? std::string() : file + ": ";
-  std::fprintf(stderr, "%s: %scleaned %lld link tags and %lld heading tags\n",
-               platform::program_name().c_str(), prefix.c_str(),
-               static_cast<long long>(counts.link_tags),
-               static_cast<long long>(counts.heading_tags));
+  const std::string prefix = platform::program_name() + ": " + (file.empty() ? "" : file + ": ");
+  for (const std::string& note : counts.notes) {
+    std::fprintf(stderr, "%s%s\n", prefix.c_str(), note.c_str());
+  }
+  std::string cleaned;
+  if (counts.kind.empty()) {
+    cleaned = "cleaned " + counted(counts.link_tags, "link tag") + " and " +
+              counted(counts.heading_tags, "heading tag");
+  } else if (counts.to_html) {
+    cleaned = counts.kind + " written as an HTML export";
+  } else {
+    cleaned = counts.kind + ", " + std::to_string(counts.members_removed) + " date members removed";
+  }
+  std::fprintf(
+      stderr, "%s%s; %s and %s in, %lld and %lld out\n", prefix.c_str(), cleaned.c_str(),
+      counted(counts.read.links, "link").c_str(), counted(counts.read.folders, "folder").c_str(),
+      static_cast<long long>(counts.written.links), static_cast<long long>(counts.written.folders));
 }
 
 // Runs one job; a fatal error, or any other failure, ends in its report.
@@ -64,6 +56,12 @@ int reporting_failures(Job&& job) {
     return job();
   } catch (const platform::FatalError& error) {
     platform::write_fatal_report(error);
+  } catch (const BadBookmarkFile& bad) {
+    // Named with the byte where the file stops being what it claims.
+    std::string line = platform::program_name() + ": " +
+                       (bad.file().empty() ? "" : bad.file() + ": ") + bad.what();
+    if (bad.byte() >= 0) line += " (at byte " + std::to_string(bad.byte()) + ")";
+    std::fprintf(stderr, "%s\n", line.c_str());
   } catch (const std::bad_alloc&) {
     platform::write_fatal_report(platform::FatalError(platform::ErrorCode::kOutOfMemory, ""));
   } catch (const std::exception& error) {
@@ -74,94 +72,13 @@ int reporting_failures(Job&& job) {
   return platform::kExitFatal;
 }
 
-struct CommandLine {
-  bool quiet = false;
-  bool in_place = false;
-  std::optional<std::vector<std::string>> kept_names;  // --keep
-  bool dates_only = false;
-  std::vector<std::string_view> files;
-
-  KeptAttributes kept() const {
-    if (kept_names) return KeepingNamed(*kept_names);
-    if (dates_only) return DroppingOnlyDates();
-    return {};
-  }
-};
-
-// What the command line asks for, or else why not in words (empty when the
-// usage says it well enough).
-struct ParsedLine {
-  std::optional<CommandLine> line;
-  std::string problem;
-};
-
-// "TAGS,SHORTCUTURL" as its names; nothing when one of them is empty.
-std::optional<std::vector<std::string>> names_of(std::string_view list) {
-  std::vector<std::string> names;
-  for (;;) {
-    const std::size_t comma = list.find(',');
-    const std::string_view name = list.substr(0, comma);
-    if (name.empty()) return std::nullopt;
-    names.emplace_back(name);
-    if (comma == std::string_view::npos) return names;
-    list.remove_prefix(comma + 1);
-  }
-}
-
-// Options first ("--" ends them), then the files.
-ParsedLine parse(std::span<const char* const> arguments) {
-  CommandLine line;
-  std::size_t i = 1;
-  for (; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (argument == "--") {
-      ++i;
-      break;
-    }
-    if (argument == "--quiet") {
-      line.quiet = true;
-    } else if (argument == "--in-place") {
-      line.in_place = true;
-    } else if (argument == "--dates-only") {
-      line.dates_only = true;
-    } else if (argument == "--keep" || argument.starts_with("--keep=")) {
-      std::string_view list;
-      if (argument != "--keep") {
-        list = argument.substr(7);
-      } else if (++i < arguments.size()) {
-        list = arguments[i];
-      } else {
-        return {std::nullopt, "--keep needs the names of attributes"};
-      }
-      const auto names = names_of(list);
-      if (!names)
-        return {std::nullopt, "--keep needs the names of attributes, without an empty one"};
-      if (!line.kept_names) line.kept_names.emplace();
-      line.kept_names->insert(line.kept_names->end(), names->begin(), names->end());
-    } else if (argument == "--help" || argument == "--version") {
-      // Ours, but only on their own.
-      return {};
-    } else if (argument.starts_with("--")) {
-      return {std::nullopt, "unknown option '" + std::string(argument) + "'"};
-    } else {
-      break;
-    }
-  }
-  for (; i < arguments.size(); ++i) line.files.emplace_back(arguments[i]);
-  if (line.kept_names && line.dates_only) {
-    return {std::nullopt, "--keep and --dates-only cannot be used together"};
-  }
-  const bool fits = line.in_place ? !line.files.empty() : line.files.size() == 2;
-  if (!fits) return {};
-  return {line, {}};
-}
-
 // Each file where it lies, replaced whole only when it is complete; a
 // failure stops only its own file.
-int CleanInPlace(const CommandLine& line) {
+int CleanInPlace(const RemoverOptions& line) {
   int status = platform::kExitNormal;
   const KeptAttributes kept = line.kept();
-  CleanFilesInPlace(line.files, kept, [&](std::string_view file, const InPlaceOutcome& outcome) {
+  const std::vector<std::string_view> files(line.files.begin(), line.files.end());
+  CleanFilesInPlace(files, kept, [&](std::string_view file, const InPlaceOutcome& outcome) {
     const int file_status = reporting_failures([&] {
       const TagCounts counts = outcome();
       if (!line.quiet) write_counts(std::string(file), counts);
@@ -178,27 +95,29 @@ int RunProgram(std::span<const char* const> arguments, const std::function<int()
   // Past a file size limit a write must fail with "Disk full", not kill us
   // with a half-written file left behind.
   std::signal(SIGXFSZ, SIG_IGN);
-  const std::size_t count = arguments.size();
-  if (count == 2 && std::string_view(arguments[1]) == "--help") {
-    std::fputs("kalvent - removes the date attributes from a Netscape bookmark file\n\n", stdout);
-    std::fputs(kUsage, stdout);
-    std::fputs(kKeptExplained, stdout);
-    return platform::kExitNormal;
+  int status = platform::kExitNormal;
+  const auto given =
+      platform::ReadCommandLine(arguments, RemoverOptionSpecs(), kRemoverTexts, status);
+  if (!given) return status;
+  if (given->options.empty() && given->operands.empty()) {
+    return reporting_failures([&] {
+      try {
+        return run_dialogue();
+      } catch (const platform::FatalError& error) {
+        if (error.code() != platform::ErrorCode::kNoTerminal) throw;
+        std::fprintf(stderr,
+                     "%s: no terminal: run it in a terminal, or give files for the batch mode\n",
+                     platform::program_name().c_str());
+        return platform::kExitFatal;
+      }
+    });
   }
-  if (count == 2 && std::string_view(arguments[1]) == "--version") {
-    std::printf("kalvent %s\n", kVersion);
-    return platform::kExitNormal;
+  RemoverOptions line;
+  try {
+    line = ReadRemoverOptions(*given);
+  } catch (const platform::UsageError& error) {
+    return platform::ReportUsageError(kRemoverTexts, error.what());
   }
-  if (count == 1) return reporting_failures(run_dialogue);
-  const ParsedLine parsed = parse(arguments);
-  if (!parsed.line) {
-    if (!parsed.problem.empty()) {
-      std::fprintf(stderr, "%s: %s\n", platform::program_name().c_str(), parsed.problem.c_str());
-    }
-    std::fputs(kUsage, stderr);
-    return platform::kExitFatal;
-  }
-  const CommandLine& line = *parsed.line;
   if (line.in_place) return CleanInPlace(line);
   return reporting_failures([&] {
     const TagCounts counts = StripTagAttributesForBatch(line.files[0], line.files[1], line.kept());

@@ -1,6 +1,7 @@
 #include "remover/in_place.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "remover/held_signals.h"
 #include "remover/input_window.h"
 #include <kalvent/platform/codepage/ascii_case.h>
 #include <kalvent/platform/dos/files.h>
@@ -26,9 +28,21 @@ namespace {
 
 using Done = std::function<void(std::string_view, const InPlaceOutcome&)>;
 
-// A group's limits: the descriptors it holds open, and the bytes one flush
-// of the disk waits for.
+// A group's limits: the descriptors it holds open (one a file, within what
+// the process may open beside those it holds already), and the bytes one
+// flush of the disk waits for.
 constexpr std::size_t kMostFilesTogether = 64;
+constexpr std::size_t kDescriptorsSpared = 16;
+
+std::size_t most_files_together() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return kMostFilesTogether;
+  }
+  const auto allowed = static_cast<std::size_t>(limit.rlim_cur);
+  if (allowed <= 2 * kDescriptorsSpared) return 1;
+  return std::min(kMostFilesTogether, (allowed - kDescriptorsSpared) / 2);
+}
 constexpr std::int64_t kMostBytesTogether = 4 * 1024 * 1024;
 constexpr auto kMostSmallFile = static_cast<std::int64_t>(InputWindow::kDefaultSize);
 
@@ -108,8 +122,11 @@ class Group {
       staged.output.reset();
     }
     bytes_ += file.status.st_size;
-    if (staged_.size() == kMostFilesTogether || bytes_ >= kMostBytesTogether) commit();
+    if (staged_.size() >= most_ || bytes_ >= kMostBytesTogether) commit();
   }
+
+  // The staged files dropped, their staging files with them.
+  void abandon() { staged_.clear(); }
 
   // Every staged file replaced (or left, when it fails), then each told.
   void commit() {
@@ -138,14 +155,22 @@ class Group {
   const Done& done_;
   std::vector<Staged> staged_;
   std::int64_t bytes_ = 0;
+  std::size_t most_ = most_files_together();
 };
 
 }  // namespace
 
 void CleanFilesInPlace(std::span<const std::string_view> files, const KeptAttributes& kept,
                        const Done& done) {
+  // A signal to end waits for the file at hand; then the group's staging
+  // files go, and the signal ends the program as its own action.
+  const HeldSignals held;
   Group group(kept, done);
   for (const std::string_view name : files) {
+    if (HeldSignalPending()) {
+      group.abandon();
+      return;
+    }
     std::optional<SmallFile> file = small_file(name);
     // A name for a file already in the group is cleaned after it, as it
     // would be one file after another: looked at again once the group has

@@ -14,8 +14,12 @@
 
 #include "remover/byte_channel.h"
 #include "remover/byte_source.h"
+#include "remover/host_input.h"
 #include "remover/input_window.h"
+#include "remover/json_text.h"
+#include "remover/tag_count.h"
 #include "remover/tag_pass.h"
+#include "remover/whole_kinds.h"
 #include <kalvent/platform/codepage/ascii_case.h>
 #include <kalvent/platform/dos/names.h>
 #include <kalvent/platform/dos/work_file.h>
@@ -90,6 +94,62 @@ struct CancelOnExit {
   ByteChannel& channel_;
 };
 
+// The cleaner's own temporary file in the current folder, by a host path.
+void refuse_temporary_host_file(std::string_view name) {
+  const std::filesystem::path path(name);
+  if (!platform::equal_ignoring_case(path.filename().string(), kTemporaryFile)) return;
+  std::error_code ignored;
+  const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+  if (std::filesystem::equivalent(directory, ".", ignored)) {
+    platform::fail(platform::ErrorCode::kBadFileName, name);
+  }
+}
+
+// Both passes at once over a stream: the heading pass reads the link
+// pass's output as it comes, so nothing waits in a file between them.
+TagCounts clean_html_stream(ByteSource& source, platform::ByteSink& final_output,
+                            const KeptAttributes& kept) {
+  CountingSource input(source);
+  CountingSink output(final_output);
+  TagCounts counts;
+  std::exception_ptr link_failure;
+  ByteChannel channel(kChannelSize);
+  {
+    const std::jthread link_pass([&] {
+      try {
+        InputWindow window(input);
+        ChannelSink sink(channel);
+        counts.link_tags = CleanTags(window, sink, PassKind::kLink, Progress::kNotShown, kept.link);
+        sink.flush();
+      } catch (const ByteChannel::Cancelled&) {
+        // The heading pass failed; its failure is the one reported.
+      } catch (...) {
+        link_failure = std::current_exception();
+      }
+      channel.close();
+    });
+    // Declared after the thread, so run before it is joined: a heading pass
+    // that fails must not leave the link pass waiting for room.
+    const CancelOnExit cancel(channel);
+    ChannelSource link_output(channel, source.name());
+    InputWindow window(link_output);
+    counts.heading_tags =
+        CleanTags(window, output, PassKind::kHeading, Progress::kNotShown, kept.heading);
+  }
+  if (link_failure) std::rethrow_exception(link_failure);
+  counts.read = input.counts();
+  counts.written = output.counts();
+  return counts;
+}
+
+// Cleaning never adds or loses a link or a folder; should it, nothing is
+// written.
+void CheckCounts(const TagCounts& counts) {
+  if (counts.read != counts.written) {
+    throw BadBookmarkFile("what would be written does not hold the links and folders read", -1);
+  }
+}
+
 }  // namespace
 
 TagCounts StripTagAttributes(std::string_view input_name, std::string_view output_name) {
@@ -106,15 +166,20 @@ TagCounts StripTagAttributes(std::string_view input_name, std::string_view outpu
 }
 
 KeptAttributes KeepingNamed(const std::vector<std::string>& names) {
-  return {AttributeFilter::Keeping(names), AttributeFilter::Keeping({})};
+  return {AttributeFilter::Keeping(names), AttributeFilter::Keeping(names), names};
 }
 
 KeptAttributes DroppingOnlyDates() {
-  return {AttributeFilter::DroppingDates(), AttributeFilter::DroppingDates()};
+  return {AttributeFilter::DroppingDates(), AttributeFilter::DroppingDates(), {}, false};
 }
 
 TagCounts StripTagAttributesInMemory(std::string_view bytes, std::string_view name,
                                      platform::ByteSink& output, const KeptAttributes& kept) {
+  const FileKind kind =
+      NamingFailures(name, [&] { return KindOfHead(bytes.substr(0, kKindHead)); });
+  if (kind != FileKind::kHtml) {
+    return NamingFailures(name, [&] { return CleanWholeFile(bytes, kind, output, kept); });
+  }
   TagCounts counts;
   StringSink linked;
   linked.bytes_.reserve(bytes.size());
@@ -125,17 +190,22 @@ TagCounts StripTagAttributesInMemory(std::string_view bytes, std::string_view na
   }
   MemorySource source(linked.bytes_, name);
   InputWindow window(source, window_for(linked.bytes_));
+  CountingSink counted(output);
   counts.heading_tags =
-      CleanTags(window, output, PassKind::kHeading, Progress::kNotShown, kept.heading);
+      CleanTags(window, counted, PassKind::kHeading, Progress::kNotShown, kept.heading);
+  counts.read = CountHtmlTags(bytes);
+  counts.written = counted.counts();
+  NamingFailures(name, [&] { CheckCounts(counts); });
   return counts;
 }
 
 TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_view output_name,
                                      const KeptAttributes& kept) {
-  const bool to_standard_output = output_name == platform::kStandardStream;
+  // Every name is a host path exactly as given.
+  const bool to_standard_output = NamesStandardOutput(output_name);
   const bool from_standard_input = input_name == platform::kStandardStream;
-  if (!from_standard_input) refuse_temporary_file(input_name);
-  if (!to_standard_output) refuse_temporary_file(output_name);
+  if (!from_standard_input) refuse_temporary_host_file(input_name);
+  if (!to_standard_output) refuse_temporary_host_file(output_name);
 
   // The output is refused, when it may not be written, before any work.
   std::optional<platform::NewFile> output_file;
@@ -143,52 +213,23 @@ TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_vi
   if (to_standard_output) {
     standard_output.emplace(STDOUT_FILENO, output_name);
   } else {
-    output_file.emplace(output_name);
+    output_file.emplace(platform::NewFile::HostPath{std::string(output_name)});
   }
   platform::ByteSink& output =
       to_standard_output ? static_cast<platform::ByteSink&>(*standard_output) : *output_file;
 
-  // A file is read through a window that can read back; anything else (a
-  // pipe, a FIFO, a device) once, as a stream.
-  std::optional<platform::ByteFile> input_file;
-  std::optional<platform::InputStream> input_stream;
-  std::unique_ptr<ByteSource> input;
-  if (!from_standard_input && platform::names_regular_file(input_name)) {
-    input_file.emplace(input_name, platform::ByteFile::Access::kReadOnly);
-    input = std::make_unique<FileSource>(*input_file);
-  } else {
-    input_stream.emplace(input_name);
-    input = std::make_unique<StreamSource>(*input_stream);
-  }
-
-  // Both passes at once: the heading pass reads the link pass's output as it
-  // comes, so nothing waits in a file between them.
+  HostInput host_input(input_name);
+  const FileKind kind =
+      NamingFailures(input_name, [&] { return KindOfHead(host_input.head(kKindHead)); });
   TagCounts counts;
-  std::exception_ptr link_failure;
-  ByteChannel channel(kChannelSize);
-  {
-    const std::jthread link_pass([&] {
-      try {
-        InputWindow window(*input);
-        ChannelSink sink(channel);
-        counts.link_tags = CleanTags(window, sink, PassKind::kLink, Progress::kNotShown, kept.link);
-        sink.flush();
-      } catch (const ByteChannel::Cancelled&) {
-        // The heading pass failed; its failure is the one reported.
-      } catch (...) {
-        link_failure = std::current_exception();
-      }
-      channel.close();
-    });
-    // Declared after the thread, so run before it is joined: a heading pass
-    // that fails must not leave the link pass waiting for room.
-    const CancelOnExit cancel(channel);
-    ChannelSource link_output(channel, std::string(input_name));
-    InputWindow window(link_output);
-    counts.heading_tags =
-        CleanTags(window, output, PassKind::kHeading, Progress::kNotShown, kept.heading);
+  if (kind != FileKind::kHtml) {
+    // Nothing reaches the output before all of it is known to be right.
+    const std::string bytes = host_input.read_all();
+    counts = NamingFailures(input_name, [&] { return CleanWholeFile(bytes, kind, output, kept); });
+  } else {
+    counts = clean_html_stream(host_input, output, kept);
+    NamingFailures(input_name, [&] { CheckCounts(counts); });
   }
-  if (link_failure) std::rethrow_exception(link_failure);
   if (standard_output) standard_output->flush();
   if (output_file) output_file->commit();
   return counts;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "remover/attribute_filter.h"
+#include "remover/browser_json.h"
 #include <kalvent/platform/dos/files.h>
 
 namespace kalvent::remover {
@@ -19,10 +20,18 @@ enum class PassKind { kLink, kHeading };
 // The dialogue's work file in the current folder, between the two passes.
 inline constexpr std::string_view kTemporaryFile = "kalvent.$$$";
 
-// Tags the passes rewrote: every well-formed one, now without attributes.
+// Tags the passes rewrote: every well-formed one, now without attributes;
+// for a browser's JSON file, the date members removed. `read` and `written`
+// are the links and folders in and out, which must agree.
 struct TagCounts {
   std::int64_t link_tags = 0;
   std::int64_t heading_tags = 0;
+  std::string kind;  // empty for an HTML export cleaned as HTML
+  std::int64_t members_removed = 0;
+  bool to_html = false;  // a JSON file written as an HTML export
+  BookmarkCounts read;
+  BookmarkCounts written;
+  std::vector<std::string> notes;  // said to the user beside the counts
 };
 
 // The link pass from the input into the work file kalvent.$$$, the heading
@@ -32,13 +41,17 @@ struct TagCounts {
 TagCounts StripTagAttributes(std::string_view input_name, std::string_view output_name);
 
 // What batch mode keeps of each pass's attributes; nothing given, every
-// attribute goes by the old rule.
+// attribute goes by the old rule. `names`: the --keep names as given, which
+// a JSON file's members match exactly. `to_html`: a JSON file is written as
+// an HTML export.
 struct KeptAttributes {
   std::optional<AttributeFilter> link;
   std::optional<AttributeFilter> heading;
+  std::vector<std::string> names;
+  bool to_html = false;
 };
 
-// --keep: the named attributes of links; headings keep none.
+// --keep: the named attributes of links and headings.
 KeptAttributes KeepingNamed(const std::vector<std::string>& names);
 // --dates-only: every attribute but the dates, of links and headings.
 KeptAttributes DroppingOnlyDates();

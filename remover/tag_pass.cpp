@@ -2,15 +2,15 @@
 //
 // Offsets count from a tag's "<" (offset 0). Searches compare with the
 // letters a-z in capitals; what is written are the file's own bytes.
-// A link tag is cleaned when offsets 7 and 8 hold '="', the first '"' or
-// '>' after offset 8 is the closing quote q, a '>' g follows q and no '<'
-// lies between q and g: the bytes after q up to g are dropped. A heading
-// tag is cleaned when its first '>' after offset 2 comes before any '<':
-// the bytes from offset 3 up to that '>' are dropped. Any other occurrence
-// is copied as it stands, and the search goes on from its next byte.
-// With a filter of kept attributes, a link's address ends at its first '"'
-// after offset 8 and the tag at its first '>' outside quotes (see
-// attribute_scan.h); the bytes between are dropped but for the kept
+// A link tag is cleaned when offsets 7 and 8 hold '="', the address closes
+// with a '"' q on the same line (whatever it holds, '<' and '>' too), a '>'
+// g follows q and no '<' lies between q and g: the bytes after q up to g
+// are dropped. A heading tag is cleaned when its first '>' after offset 2
+// comes before any '<': the bytes from offset 3 up to that '>' are dropped;
+// a "<H3" inside a link's quoted address is none. Any other occurrence is
+// copied as it stands, and the search goes on from its next byte. With a
+// filter of kept attributes, the tag ends at its first '>' outside quotes
+// (see attribute_scan.h); the bytes between are dropped but for the kept
 // attributes, each with the blanks before it.
 #include "remover/tag_pass.h"
 
@@ -34,6 +34,7 @@ namespace {
 
 constexpr std::string_view kLinkPattern = "<A HREF";
 constexpr std::string_view kHeadingPattern = "<H3";
+constexpr std::string_view kLinkAddressStart = "<A HREF=\"";
 constexpr std::string_view kLinkLabel = "Href Tag On Position :";
 constexpr std::string_view kHeadingLabel = "H3 Tag On Position :";
 constexpr std::int64_t kMostUnwritten = 64 * 1024;
@@ -62,7 +63,11 @@ class Pass {
     for (std::int64_t tag = find_tag(0); tag >= 0;) {
       const std::optional<std::int64_t> after = handle(tag);
       if (after) ++cleaned;
-      tag = find_tag(after.value_or(tag + 1));
+      if (!after && resume_ == kInputEnded) break;
+      // A tag without an end is searched past up to the '<' that ended its
+      // scan, so no byte is scanned again and again.
+      tag = find_tag(after ? *after : std::max(tag + 1, resume_));
+      resume_ = 0;
     }
     copy_to_end();
     return cleaned;
@@ -97,16 +102,26 @@ class Pass {
   }
 
   // The offset just after the closing quote of a link tag's address, or -1.
+  // The address runs to its quote on the same line, '<' and '>' in it too.
   std::int64_t link_kept_end(std::int64_t tag) {
     const auto head = input_.at(tag, 9);
     if (head.size() < 9 || head[7] != '=' || head[8] != '"') return -1;
-    if (kept_) {
-      const std::optional<std::int64_t> quote = FindByte(input_, tag + 9, '"');
-      return quote ? *quote + 1 : -1;
-    }
-    const Found quote = find_either(tag + 9, '"', '>');
+    const Found quote = find_quote_on_line(tag + 9);
     if (quote.byte != '"') return -1;
     return quote.offset + 1;
+  }
+
+  // The first '"' or line end at or after `from`.
+  Found find_quote_on_line(std::int64_t from) {
+    for (std::int64_t offset = from;;) {
+      const auto bytes = input_.at(offset);
+      if (bytes.empty()) return {};
+      const char* const end = bytes.data() + bytes.size();
+      for (const char* at = bytes.data(); at != end; ++at) {
+        if (*at == '"' || *at == '\n' || *at == '\r') return {offset + (at - bytes.data()), *at};
+      }
+      offset += static_cast<std::int64_t>(bytes.size());
+    }
   }
 
   // The attributes from `from` to the tag's '>' go but for those kept.
@@ -121,8 +136,15 @@ class Pass {
     input_.release(tag + 1);
     const std::size_t lookahead = input_.capacity() / 8;
     if (from - tag <= static_cast<std::int64_t>(lookahead)) input_.at(from, lookahead);
-    const std::optional<std::int64_t> close = ScanAttributes(input_, from, *kept_, stretches_);
-    if (!close) return std::nullopt;
+    std::int64_t stopped = 0;
+    const std::optional<std::int64_t> close =
+        ScanAttributes(input_, from, *kept_, stretches_, &stopped);
+    if (!close) {
+      // A value still open at the input's end runs to the end for a browser
+      // too: no later tag is one.
+      resume_ = stopped;
+      return std::nullopt;
+    }
     if (stretches_.too_many()) {
       ScanAttributes(input_, from, *kept_,
                      [&](AttributePiece piece) { write_range(piece.begin, piece.end); });
@@ -173,6 +195,16 @@ class Pass {
       }
       const std::int64_t candidate = offset + (static_cast<const char*>(hit) - bytes.data());
       if (matches_pattern(candidate)) return candidate;
+      // A link's address is no place for a heading: the search goes on after
+      // its closing quote.
+      if (kind_ == PassKind::kHeading && matches(candidate, kLinkAddressStart)) {
+        const Found quote = find_quote_on_line(candidate + 9);
+        if (quote.byte == '"') {
+          offset = quote.offset + 1;
+          if (offset - copied_ > kMostUnwritten) copy_to(offset);
+          continue;
+        }
+      }
       // A stream keeps everything not yet written: many "<" that start no
       // tag must not make that grow.
       if (candidate - copied_ > kMostUnwritten) copy_to(candidate);
@@ -180,11 +212,13 @@ class Pass {
     }
   }
 
-  bool matches_pattern(std::int64_t offset) {
-    const auto bytes = input_.at(offset, pattern_.size());
-    if (bytes.size() < pattern_.size()) return false;
-    for (std::size_t i = 1; i < pattern_.size(); ++i) {
-      if (platform::upper_ascii(bytes[i]) != pattern_[i]) return false;
+  bool matches_pattern(std::int64_t offset) { return matches(offset, pattern_); }
+
+  bool matches(std::int64_t offset, std::string_view pattern) {
+    const auto bytes = input_.at(offset, pattern.size());
+    if (bytes.size() < pattern.size()) return false;
+    for (std::size_t i = 1; i < pattern.size(); ++i) {
+      if (platform::upper_ascii(bytes[i]) != pattern[i]) return false;
     }
     return true;
   }
@@ -232,6 +266,8 @@ class Pass {
   const std::optional<AttributeFilter>& kept_;
   KeptStretches stretches_{kMostKeptStretches};
   std::int64_t copied_ = 0;  // everything before this offset is written
+  // Where the search goes on after a tag whose attributes have no end.
+  std::int64_t resume_ = 0;
 };
 
 }  // namespace

@@ -35,4 +35,13 @@ for ((i = 0; i < ${#pictures[@]}; i += 2)); do
     --picture "$out/${pictures[i]}.png" --keys "${pictures[i + 1]}")
 done
 "$build_dir/kalvent-draw" --png "$out/drawing.png" "$top/examples/drawings/europe.drw"
+# The lakes of Debian's GSHHG coastlines as a shapefile, made as the docs say.
+if [[ -e /usr/share/gmt-gshhg/binned_GSHHS_l.nc ]]; then
+  lakes=$(mktemp -d)
+  "$top/scripts/gshhg_to_drawing.py" --resolution l --levels 2 "$lakes/lakes.drw"
+  "$top/bench/drawing_to_geojson.py" "$lakes/lakes.drw" "$lakes/lakes.geojson" >/dev/null
+  ogr2ogr -f "ESRI Shapefile" -a_srs EPSG:4326 "$lakes/lakes.shp" "$lakes/lakes.geojson"
+  "$build_dir/kalvent-draw" --png "$out/drawing-lakes.png" "$lakes/lakes.shp"
+  rm -rf "$lakes"
+fi
 echo "docs_pictures: $(( ${#pictures[@]} / 2 + 1 )) pictures in $out"

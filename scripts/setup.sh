@@ -9,6 +9,7 @@ build_dir=${KALVENT_BUILD_DIR:-$top/build}
 packages=(
   cmake g++ make pkg-config
   libncurses-dev libsdl2-dev libpng-dev zlib1g-dev
+  libshp-dev  # shapefiles, read by the drawing family
   console-setup-linux  # the console fonts that text on the graphics screen is drawn in
   googletest libgtest-dev libbenchmark-dev
   tmux hyperfine time
@@ -18,6 +19,8 @@ packages=(
   xvfb xdotool libx11-dev  # the drawing window's test: a virtual display, keys, screenshots
   gmt-gshhg-low            # coastlines for the drawing converter
   clang libclang-rt-14-dev  # libFuzzer, for fuzz/run-all.sh
+  libssl-dev liblz4-dev  # the browsers' bookmark files: Chromium's checksums, Firefox's .jsonlz4
+  lz4 jq  # the tests unpack .jsonlz4 with lz4; the benchmark runs jq beside kalvent
 )
 
 missing=()

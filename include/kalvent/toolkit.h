@@ -12,6 +12,7 @@
 
 // The machine: screen memory, keys, speaker, the real terminal and the
 // headless backends, files, fatal errors, the graphics screen, pictures.
+#include <kalvent/platform/code_page.h>
 #include <kalvent/platform/colours.h>
 #include <kalvent/platform/display.h>
 #include <kalvent/platform/dos/files.h>

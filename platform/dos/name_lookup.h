@@ -46,6 +46,10 @@ DosNameLookup look_up_dos_name(std::string_view dos_name);
 // ("." and ".." keep their names): 8.3 names in capitals, aliases for the rest.
 std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_host_names);
 
+// fits_8_3 for a name on the DOS side, whose bytes above 127 are the code
+// page's letters.
+bool fits_dos_8_3(std::string_view dos_name);
+
 // A host file as the file system knows it, whatever its name.
 struct FileIdentity {
   std::uintmax_t device = 0;

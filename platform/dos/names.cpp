@@ -10,8 +10,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "platform/codepage/cp437.h"
 #include "platform/dos/name_lookup.h"
+#include "platform/dos/page_names.h"
 #include <kalvent/platform/codepage/ascii_case.h>
 #include <kalvent/platform/dos/names.h>
 #include <kalvent/platform/fatal_error.h>
@@ -28,6 +28,11 @@ constexpr std::size_t kAliasStemLength = 6;
 bool is_short_name_char(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+// A DOS name's byte: the page's own characters above 127 are letters too.
+bool is_dos_name_char(char c) {
+  return static_cast<unsigned char>(c) >= 0x80 || is_short_name_char(c);
 }
 
 bool has_high_bytes(std::string_view text) {
@@ -127,7 +132,7 @@ std::string first_short_name_chars(std::string_view text, std::size_t count) {
   std::string result;
   for (const char c : text) {
     if (result.size() == count) break;
-    if (is_short_name_char(c)) result += upper_ascii(c);
+    if (is_dos_name_char(c)) result += upper_in_page(c);
   }
   return result;
 }
@@ -156,9 +161,10 @@ class AliasMaker {
     const std::string_view base = dot == std::string_view::npos ? rest : rest.substr(0, dot);
     const std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
-    std::string stem = first_short_name_chars(base, kAliasStemLength);
+    std::string stem = first_short_name_chars(held_page_bytes(base), kAliasStemLength);
     if (stem.empty()) stem = "_";
-    const std::string short_extension = first_short_name_chars(extension, kExtensionLength);
+    const std::string short_extension =
+        first_short_name_chars(held_page_bytes(extension), kExtensionLength);
 
     int& number = numbers_[stem + '.' + short_extension];
     while (true) {
@@ -219,8 +225,9 @@ std::filesystem::path joined(const std::filesystem::path& directory, std::string
 // One part of a DOS name inside a host directory ("" for the current one).
 PartResult match_part(const std::filesystem::path& directory, std::string_view part) {
   if (entry_exists(joined(directory, part))) return {PartMatch::kFound, std::string(part)};
-  // Names typed on the DOS side are CP437; host names are UTF-8.
-  const std::string wanted = has_high_bytes(part) ? cp437_to_utf8(part) : std::string(part);
+  // Names typed on the DOS side are in the code page; host names are UTF-8.
+  const std::string wanted =
+      has_high_bytes(part) ? host_form_of_page_text(part) : std::string(part);
   if (wanted != part && entry_exists(joined(directory, wanted))) {
     return {PartMatch::kFound, wanted};
   }
@@ -250,11 +257,13 @@ PartResult match_part(const std::filesystem::path& directory, std::string_view p
   }
   if (matches == 1) return {PartMatch::kFound, match};
 
-  if (fits_8_3(part) && (matches > 1 || may_be_alias)) {
+  // A short name with the page's letters may be a long name's (КНИГА.HTM).
+  const bool page_letters = has_high_bytes(part) && fits_dos_8_3(part);
+  if ((fits_8_3(part) || page_letters) && (matches > 1 || may_be_alias || page_letters)) {
     int error = 0;
     if (!may_be_alias) names = read_host_names(searched, error);
     std::sort(names.begin(), names.end());
-    const std::string dos_name = upper_ascii(part);
+    const std::string dos_name = upper_in_page(part);
     const std::vector<std::string> dos_names = dos_names_of(names);
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (dos_names[i] == dos_name) return {PartMatch::kFound, names[i]};
@@ -304,18 +313,26 @@ bool is_host_directory(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool fits_8_3(std::string_view host_name) {
-  const std::size_t dot = host_name.find('.');
-  const std::string_view base = host_name.substr(0, dot);
+namespace {
+
+bool fits_8_3_with(std::string_view name, bool (*allowed)(char)) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
   const std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   if (base.empty() || base.size() > kBaseLength) return false;
   if (dot != std::string_view::npos && (extension.empty() || extension.size() > kExtensionLength)) {
     return false;
   }
-  return std::all_of(base.begin(), base.end(), is_short_name_char) &&
-         std::all_of(extension.begin(), extension.end(), is_short_name_char);
+  return std::all_of(base.begin(), base.end(), allowed) &&
+         std::all_of(extension.begin(), extension.end(), allowed);
 }
+
+}  // namespace
+
+bool fits_8_3(std::string_view host_name) { return fits_8_3_with(host_name, is_short_name_char); }
+
+bool fits_dos_8_3(std::string_view dos_name) { return fits_8_3_with(dos_name, is_dos_name_char); }
 
 std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_host_names) {
   std::vector<std::string> dos_names(sorted_host_names.size());
@@ -330,8 +347,16 @@ std::vector<std::string> dos_names_of(const std::vector<std::string>& sorted_hos
       continue;
     }
     // Of two 8.3 names that differ only in case, the first keeps the name.
+    // A name whose letters the page holds all is short in that page.
+    std::optional<std::string> form;
     if (fits_8_3(name)) {
-      std::string upper = upper_ascii(name);
+      form = name;
+    } else if (has_high_bytes(name)) {
+      form = page_form_of_host_name(name);
+      if (form && !fits_dos_8_3(*form)) form.reset();
+    }
+    if (form) {
+      std::string upper = upper_in_page(*form);
       if (used.insert(upper).second) {
         dos_names[i] = std::move(upper);
         continue;
@@ -467,7 +492,7 @@ std::string padded_field(std::string_view text, std::size_t width) {
       field.append(width - field.size(), '?');
       break;
     }
-    field += upper_ascii(c);
+    field += upper_in_page(c);
   }
   field.append(width - field.size(), ' ');
   return field;

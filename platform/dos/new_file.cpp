@@ -2,6 +2,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,27 @@ bool syncs_whole_file_system(int fd) {
       return true;
     default:
       return false;
+  }
+}
+
+// The target's extended attributes, its ACL among them, on the file that
+// replaces it; one the file system or the user may not set is left out.
+void copy_extended_attributes(const std::string& from, int to) {
+  const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+  if (size <= 0) return;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  const ssize_t listed = ::listxattr(from.c_str(), names.data(), names.size());
+  if (listed <= 0) return;
+  names.resize(static_cast<std::size_t>(listed));
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name = names.c_str() + at;
+    at += name.size() + 1;
+    const ssize_t length = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
+    if (length < 0) continue;
+    std::string value(static_cast<std::size_t>(length), '\0');
+    const ssize_t got = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
+    if (got < 0) continue;
+    ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0);
   }
 }
 
@@ -182,6 +204,7 @@ void NewFile::take_over_target() {
     // Only a privileged user may give the file away; it stays the writer's.
   }
   if (::fchmod(file_.get(), static_cast<mode_t>(mode_)) != 0) fail_errno(errno, name_);
+  if (replaces_existing_) copy_extended_attributes(target_path_, file_.get());
 }
 
 void NewFile::sync() {

@@ -1,9 +1,14 @@
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "platform/codepage/code_page_table.h"
 #include "platform/codepage/cp437.h"
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/platform/graphics/console_font.h>
@@ -167,9 +172,67 @@ void SeparateSharedGlyphs(CellFont& font, const PsfFont& fallback) {
   }
 }
 
+// The VGA-faced console fonts of one height, each with how many of the
+// page's upper half it holds, the best first (Uni2 before an equal one).
+std::vector<PsfFont> page_fonts(const std::filesystem::path& folder, int height,
+                                const CodePageTable& page) {
+  const std::string ending = "-VGA" + std::to_string(height) + ".psf.gz";
+  std::vector<std::filesystem::path> paths;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > ending.size() && name.ends_with(ending)) paths.push_back(entry.path());
+  }
+  std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) {
+    const bool a_uni2 = a.filename().string().starts_with("Uni2-");
+    const bool b_uni2 = b.filename().string().starts_with("Uni2-");
+    return a_uni2 != b_uni2 ? a_uni2 : a < b;
+  });
+  std::vector<std::pair<int, PsfFont>> scored;
+  for (const auto& path : paths) {
+    PsfFont font = PsfFont::load(path);
+    int held = 0;
+    for (int code = 0x80; code < 256; ++code) {
+      if (font.glyph(page.character(static_cast<std::uint8_t>(code)))) ++held;
+    }
+    scored.emplace_back(held, std::move(font));
+  }
+  std::stable_sort(scored.begin(), scored.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<PsfFont> fonts;
+  for (auto& [held, font] : scored) fonts.push_back(std::move(font));
+  return fonts;
+}
+
+// The page's own characters (bytes 0x80-0xFF) from the console font that
+// holds most of them, then from any other that has one; 0x00-0x7F stay.
+void take_page_glyphs(CellFont& font, const std::filesystem::path& folder, int page_number,
+                      std::initializer_list<const PsfFont*> last_resorts) {
+  const std::unique_ptr<const CodePageTable> page = CodePageTable::make(page_number);
+  if (!page) fail(ErrorCode::kIllegalFunctionCall);
+  const std::vector<PsfFont> fonts = page_fonts(folder, font.height, *page);
+  for (int code = 0x80; code < 256; ++code) {
+    const char32_t character = page->character(static_cast<std::uint8_t>(code));
+    std::optional<GlyphRows> glyph;
+    for (const PsfFont& candidate : fonts) {
+      glyph = candidate.glyph(character);
+      if (glyph && (code == 255 || !is_blank(*glyph))) break;
+      glyph.reset();
+    }
+    for (const PsfFont* candidate : last_resorts) {
+      if (!glyph) glyph = candidate->glyph(character);
+    }
+    font.glyphs[static_cast<std::size_t>(code)] = glyph.value_or(GlyphRows{});
+  }
+}
+
 }  // namespace
 
 CellFont load_cell_font(int height, const std::filesystem::path& folder) {
+  return load_cell_font(height, folder, 437);
+}
+
+CellFont load_cell_font(int height, const std::filesystem::path& folder, int page) {
   const std::string size = std::to_string(height);
   const PsfFont main = PsfFont::load(folder / ("Uni2-VGA" + size + ".psf.gz"));
   // No 8-pixel-high console font has the glyphs Uni2 lacks: those stay blank
@@ -191,6 +254,7 @@ CellFont load_cell_font(int height, const std::filesystem::path& folder) {
     if (glyph) font.glyphs[static_cast<std::size_t>(code)] = *glyph;
   }
   SeparateSharedGlyphs(font, fallback);
+  if (page != 437) take_page_glyphs(font, folder, page, {&main, &fallback});
   return font;
 }
 

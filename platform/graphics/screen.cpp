@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/graphics/line_raster.h"
+#include <kalvent/platform/code_page.h>
 #include <kalvent/platform/graphics/screen.h>
 
 namespace kalvent::platform {
@@ -111,7 +112,12 @@ void GraphicsScreen::put_xor(int x, int y, const GraphicsImage& image) {
 }
 
 const CellFont& GraphicsScreen::font() {
-  if (!font_) font_ = std::make_unique<CellFont>(load_cell_font(cell_height(), font_folder_));
+  // The page may have changed since the font was read.
+  const int page = code_page();
+  if (!font_ || font_page_ != page) {
+    font_ = std::make_unique<CellFont>(load_cell_font(cell_height(), font_folder_, page));
+    font_page_ = page;
+  }
   return *font_;
 }
 

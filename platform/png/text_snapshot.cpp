@@ -1,3 +1,4 @@
+#include <kalvent/platform/code_page.h>
 #include <kalvent/platform/colours.h>
 #include <kalvent/platform/png/snapshot.h>
 #include <kalvent/platform/png/text_snapshot.h>
@@ -27,7 +28,7 @@ std::vector<std::uint8_t> text_screen_pixels(const TextScreen& screen, const Cel
 
 void write_text_png(const TextScreen& screen, const std::filesystem::path& path,
                     const std::filesystem::path& font_folder) {
-  const CellFont font = load_cell_font(kTextCellHeight, font_folder);
+  const CellFont font = load_cell_font(kTextCellHeight, font_folder, code_page());
   write_indexed_png(kColumns * kGlyphWidth, kRows * kTextCellHeight,
                     text_screen_pixels(screen, font), path);
 }

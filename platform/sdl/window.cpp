@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/sdl/display_loss.h"
 #include "platform/sdl/video_library.h"
 #include "platform/sdl/window_keys.h"
 #include <kalvent/platform/fatal_error.h>
@@ -73,6 +74,7 @@ SdlWindow::SdlWindow(const GraphicsScreen& screen, const std::string& title) : s
     sdl_->QuitSubSystem(SDL_INIT_VIDEO);
     fail(ErrorCode::kDeviceError, why);
   }
+  end_program_when_display_goes();
   sdl_->StartTextInput();
   show(true);
 }

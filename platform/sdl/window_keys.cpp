@@ -4,8 +4,9 @@
 
 #include <array>
 
-#include "platform/codepage/cp437.h"
+#include "platform/codepage/code_page_table.h"
 #include <kalvent/platform/keys.h>
+#include <kalvent/platform/machine.h>
 
 namespace kalvent::platform {
 
@@ -74,7 +75,7 @@ int key_code_of_sdl_key(std::int32_t symbol, std::uint16_t modifiers) {
 }
 
 int key_code_of_text_input(std::string_view utf8) {
-  const int code = unicode_to_cp437(only_character(utf8));
+  const int code = current_code_page().byte_of(only_character(utf8));
   return code > 0 ? code : 0;
 }
 
@@ -91,7 +92,12 @@ int WindowKeys::text_input(std::string_view utf8) {
     text_was_a_key_ = false;
     return 0;
   }
-  return key_code_of_text_input(utf8);
+  const int code = key_code_of_text_input(utf8);
+  // A character the page lacks is refused, as the terminal's keyboard does.
+  if (code == 0 && current_code_page().byte_of(only_character(utf8)) < 0) {
+    machine().speaker().tone(kKeyToneHz, kKeyToneTicks);
+  }
+  return code;
 }
 
 }  // namespace kalvent::platform

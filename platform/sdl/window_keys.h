@@ -13,8 +13,9 @@ namespace kalvent::platform {
 // letter or a digit, give the PC's codes for them.
 int key_code_of_sdl_key(std::int32_t symbol, std::uint16_t modifiers);
 
-// The key code of the character in UTF-8 text input; 0 when code page 437
-// has no such character or the text is more than one character.
+// The key code of the character in UTF-8 text input, the byte of the
+// machine's code page; 0 when the page has no such character or the text is
+// more than one character (text_input then sounds the key tone).
 int key_code_of_text_input(std::string_view utf8);
 
 // The window's key events in the order they come. X11 sends the letter of

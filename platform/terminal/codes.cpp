@@ -72,8 +72,11 @@ TerminalCodes ansi_terminal_codes() {
   codes.hide_cursor = "\x1b[?25l";
   codes.show_cursor = "\x1b[?25h";
   // The normal screen first: leaving the other one restores a saved cursor,
-  // origin mode among its parts.
-  codes.screen_modes = "\x1b[?1049l\x1b[r\x1b[?6l\x1b[?7h\x1b[4l\x1b[?1l\x1b>\x1b(B\x0f";
+  // origin mode among its parts. Mouse reports off, which a command run
+  // from the screen may have left on: a click would type into a field.
+  codes.screen_modes =
+      "\x1b[?1049l\x1b[r\x1b[?6l\x1b[?7h\x1b[4l\x1b[?1l\x1b>\x1b(B\x0f"
+      "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l";
   return codes;
 }
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/codepage/cp437.h"
+#include "platform/codepage/code_page_table.h"
 #include <kalvent/platform/keys.h>
 
 namespace kalvent::platform {
@@ -342,8 +342,9 @@ void KeyDecoder::continue_character(unsigned char byte, Clock::time_point now,
   const long character = decode_utf8(pending_);
   pending_.clear();
   if (character < 0) return;
-  const int code = unicode_to_cp437(static_cast<char32_t>(character));
-  if (code > 0) keys.push_back(code);  // characters outside CP437 are dropped
+  const int code = current_code_page().byte_of(static_cast<char32_t>(character));
+  if (code > 0) keys.push_back(code);
+  if (code < 0) ++refused_;  // never taken for another key
 }
 
 void KeyDecoder::give_up(std::vector<int>& keys) {

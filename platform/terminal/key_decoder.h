@@ -1,11 +1,13 @@
 // Turns the bytes a terminal sends into key codes. Fed one byte at a time
 // and told the time, so the Esc timeout can be tested without waiting. An
 // Esc followed within the timeout by a letter or a digit is Alt with it.
+// Characters become the machine's code page's bytes.
 #pragma once
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalvent::platform {
@@ -22,6 +24,9 @@ class KeyDecoder {
   // No byte arrived until `now`: an Esc (or an unfinished sequence) that has
   // waited its timeout since its last byte becomes key presses.
   void idle(Clock::time_point now, std::vector<int>& keys);
+  // How many typed characters the code page lacks came since the last call;
+  // they give no key.
+  int take_refused() { return std::exchange(refused_, 0); }
   // When idle() could next yield a key; nullopt when nothing is pending.
   std::optional<Clock::time_point> deadline() const;
 
@@ -36,6 +41,7 @@ class KeyDecoder {
   Clock::time_point pending_since_{};  // when the last of them arrived
   bool overlong_ = false;              // a sequence too long to be a key, skipped to its end
   bool alt_ = false;                   // another Esc came just before the pending one
+  int refused_ = 0;
 };
 
 }  // namespace kalvent::platform

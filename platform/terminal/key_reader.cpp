@@ -6,6 +6,7 @@
 
 #include "platform/terminal/io.h"
 #include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/machine.h>
 
 namespace kalvent::platform {
 
@@ -70,6 +71,8 @@ void TerminalKeyboard::take_input(std::chrono::milliseconds timeout) {
     result = wait_for_input(tty_fd_, -1, std::chrono::milliseconds(0));
   }
   decoder_.idle(KeyDecoder::Clock::now(), keys);
+  for (int refused = decoder_.take_refused(); refused > 0; --refused)
+    machine().speaker().tone(kKeyToneHz, kKeyToneTicks);
   for (const int key : keys) {
     // Code 0 is no key, and no key of the PC has a code past 511.
     if (key > 0 && key < 512) keys_.push_back(key);

@@ -11,7 +11,17 @@ namespace kalvent::platform {
 
 TerminalRenderer::TerminalRenderer(TerminalCodes codes) : codes_(std::move(codes)) {
   for (int code = 0; code < 256; ++code)
-    glyphs_[code] = cp437_glyph_utf8(static_cast<std::uint8_t>(code));
+    glyph_sets_[0][code] = cp437_glyph_utf8(static_cast<std::uint8_t>(code));
+}
+
+void TerminalRenderer::use_code_page(const CodePageTable& page) {
+  if (page.page() == page_) return;
+  const auto next = static_cast<std::size_t>(1 - glyph_set_);
+  for (int code = 0; code < 256; ++code)
+    glyph_sets_[next][code] = page.glyph_utf8(static_cast<std::uint8_t>(code));
+  glyph_set_ = static_cast<sig_atomic_t>(next);
+  page_ = page.page();
+  invalidate();
 }
 
 void TerminalRenderer::invalidate() {
@@ -46,7 +56,7 @@ void TerminalRenderer::render(const TextScreen& screen, std::string& out, Faces 
       }
       move(x, y, out);
       set_pen(attribute_of(wanted), out);
-      out += glyphs_[character_of(wanted)];
+      out += glyph(character_of(wanted));
       shown_[cell] = wanted;
       ++cursor_x_;
       // After the last column the terminal's cursor waits to wrap; where it
@@ -76,7 +86,7 @@ std::size_t TerminalRenderer::draw_differences(const TextScreen& screen, const C
         codes_.move(next_cell % kColumns, next_cell / kColumns), codes_.reset_pen,
         codes_.foreground[static_cast<std::size_t>(foreground_of(attribute))],
         codes_.background[static_cast<std::size_t>(background_of(attribute))],
-        glyphs_[character_of(wanted)]};
+        glyph(character_of(wanted))};
     std::size_t size = 0;
     for (const std::string_view part : parts) size += part.size();
     if (used + size > out.size()) break;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "platform/codepage/code_page_table.h"
 #include "platform/terminal/codes.h"
 #include <kalvent/platform/text_screen.h>
 
@@ -23,6 +25,10 @@ class TerminalRenderer {
   };
 
   explicit TerminalRenderer(TerminalCodes codes);
+
+  // Shows each byte as the page does from the next frame on, which then
+  // draws every cell; CP437 until told.
+  void use_code_page(const CodePageTable& page);
 
   // Appends the bytes of one frame to `out` and takes them as shown. A cell
   // written with other contents since the last frame, and now back to what
@@ -71,8 +77,16 @@ class TerminalRenderer {
   void move(int x, int y, std::string& out);
   void set_pen(std::uint8_t attribute, std::string& out);
 
+  const std::string& glyph(std::uint8_t byte) const noexcept {
+    return glyph_sets_[static_cast<std::size_t>(glyph_set_)][byte];
+  }
+
   TerminalCodes codes_;
-  std::array<std::string, 256> glyphs_;
+  // Two sets, so that a signal drawing its last picture while the page
+  // changes reads a whole one.
+  std::array<std::array<std::string, 256>, 2> glyph_sets_;
+  volatile sig_atomic_t glyph_set_ = 0;
+  int page_ = 437;
   Cells shown_{};
   bool shown_known_ = false;
   int cursor_x_ = -1;  // -1: unknown

@@ -203,6 +203,7 @@ void TerminalDisplay::draw(bool wait_for_room_allowed, TerminalRenderer::Faces f
   }
   last_frame_ = Clock::now();
   frame_.clear();
+  renderer_.use_code_page(current_code_page());
   const bool clears = renderer_.draws_all();
   if (clears) frame_ += renderer_.codes().screen_modes + renderer_.codes().hide_cursor;
   renderer_.render(screen_, frame_, faces);

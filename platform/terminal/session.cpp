@@ -118,6 +118,8 @@ void TerminalSession::take_terminal() {
   Parts& p = *parts_;
   // The controlling terminal itself, whatever standard output points at.
   p.tty_fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Without one (a service, a pipeline under setsid) the user is told in words.
+  if (p.tty_fd < 0 && (errno == ENXIO || errno == ENOENT)) fail(ErrorCode::kNoTerminal);
   if (p.tty_fd < 0 || ::tcgetattr(p.tty_fd, &p.original) != 0) {
     fail(ErrorCode::kDeviceError, kTerminalName);
   }

@@ -123,7 +123,7 @@ TEST(DrawFolder, ListsItsDrawingFilesInAnyCaseUnderTheirDosNames) {
       {"./A.DRW", "A.DRW"},
       {"./a long name.drw", "ALONGN~1.DRW"},
       {"./b.drw", "B.DRW"},
-      {"./caf\xc3\xa9.drw", "CAF~1.DRW"},
+      {"./caf\xc3\xa9.drw", "CAF\x90.DRW"},  // CAFÉ.DRW: the page holds é
   };
   EXPECT_EQ(DrawingFiles("."), expected);
 }
@@ -136,7 +136,7 @@ TEST(DrawFolder, TheMenuShowsTheNamesAsTheListingDoes) {
   EXPECT_THROW(BrowseFolder("."), platform::ScriptExhausted);
   // The title on text row 4 and the items from row 6, at column 30.
   EXPECT_EQ(testing::cell_text(machine.graphics, 4, 30, 9), "Drawings ");
-  EXPECT_EQ(testing::cell_text(machine.graphics, 6, 30, 9), "CAF~1.DRW");
+  EXPECT_EQ(testing::cell_text(machine.graphics, 6, 30, 9), "CAF\x90.DRW ");
   EXPECT_EQ(testing::cell_text(machine.graphics, 7, 30, 9), "WORLD.DRW");
 }
 
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
             "OUT.png",
             [](const testing::SmallDisk&) { return make(testing::Thing::kDirectory, "OUT.png"); },
             {},
-            "kalvent-draw: Permission denied: 'OUT.png'\n"},
+            "kalvent-draw: Is a directory: 'OUT.png'\n"},
         PngCase{"file_that_may_not_be_written",
                 "OUT.png",
                 [](const testing::SmallDisk&) {

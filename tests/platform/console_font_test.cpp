@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,46 @@ TEST(PsfFont, ACompressedFontIsReadWholeOrRefused) {
               ErrorCode::kDeviceError)
         << length << " of " << whole.size() << " bytes";
   }
+}
+
+// A page's letter is drawn with a console font's glyph of that letter, not
+// the CP437 glyph of its byte; the control glyphs stay CP437's.
+TEST(LoadCellFont, APagesLettersComeFromAConsoleFontThatHoldsThem) {
+  const std::filesystem::path folder = kConsoleFontFolder;
+  const struct {
+    int page;
+    std::uint8_t byte;
+    char32_t character;
+  } cases[] = {
+      {866, 0xA6, U'ж'}, {866, 0x80, U'А'}, {737, 0x97, U'Ω'}, {862, 0x80, U'א'},
+      {852, 0x9D, U'Ł'}, {855, 0xEA, U'Ж'}, {869, 0xE0, U'ζ'}, {850, 0xB5, U'Á'},
+  };
+  for (const int height : {14, 8}) {
+    const CellFont cp437 = load_cell_font(height, folder);
+    std::vector<PsfFont> fonts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with("-VGA" + std::to_string(height) + ".psf.gz")) {
+        fonts.push_back(PsfFont::load(entry.path()));
+      }
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.page) + " " + std::to_string(height));
+      const CellFont font = load_cell_font(height, folder, c.page);
+      const GlyphRows& glyph = font.glyphs[c.byte];
+      EXPECT_NE(glyph, cp437.glyphs[c.byte]);
+      EXPECT_NE(glyph, GlyphRows{});
+      const bool some_font_draws_it =
+          std::any_of(fonts.begin(), fonts.end(),
+                      [&](const PsfFont& f) { return f.glyph(c.character) == glyph; });
+      EXPECT_TRUE(some_font_draws_it);
+      for (const std::uint8_t control : {0x01, 0x10, 0x14, 0x1E, 0x7F}) {
+        EXPECT_EQ(font.glyphs[control], cp437.glyphs[control]) << int{control};
+      }
+    }
+  }
+  EXPECT_EQ(testing::fatal_error_of([&] { load_cell_font(14, folder, 1251); }).code(),
+            ErrorCode::kIllegalFunctionCall);
 }
 
 }  // namespace

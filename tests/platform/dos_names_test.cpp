@@ -9,9 +9,11 @@
 #include "fatal_error_of.h"
 #include "platform/dos/name_lookup.h"
 #include "temp_dir.h"
+#include <kalvent/platform/code_page.h>
 #include <kalvent/platform/dos/files.h>
 #include <kalvent/platform/dos/names.h>
 #include <kalvent/platform/fatal_error.h>
+#include <kalvent/platform/machine.h>
 
 namespace kalvent::platform {
 namespace {
@@ -207,6 +209,46 @@ TEST(ResolveDosName, AnAliasOpensTheHostFile) {
   ByteFile second("bookma~2.htm", ByteFile::Access::kReadOnly);
   EXPECT_EQ(second.read(1, 100), "first");
   EXPECT_EQ(resolve_dos_name("LONGDI~1\\X.TXT"), fs::path("long directory/x.txt"));
+}
+
+// A long name's characters the page holds stay in its short name, in the
+// page's capitals; the ~N rule when it does not fit 8.3.
+TEST(DosNamesOf, LongNamesKeepTheLettersThePageHolds) {
+  const struct {
+    int page;
+    std::vector<std::string> host_names;
+    std::vector<std::string> dos_names;
+  } cases[] = {
+      {866, {"книга.htm"}, {"\x8A\x8D\x88\x83\x80.HTM"}},  // КНИГА.HTM
+      {437, {"café.htm"}, {"CAF\x90.HTM"}},                // CAFÉ.HTM
+      {850, {"café.htm"}, {"CAF\x90.HTM"}},
+      {850, {"Café.htm", "café.htm"}, {"CAF\x90.HTM", "CAF\x90~1.HTM"}},
+      {866, {"закладки.html"}, {"\x87\x80\x8A\x8B\x80\x84~1.HTM"}},  // ЗАКЛАД~1.HTM
+      {437, {"книга.htm"}, {"_~1.HTM"}},
+      {866, {"café.htm"}, {"CAF~1.HTM"}},                       // 866 has no é
+      {737, {"βιβλίο.txt"}, {"\x81\x88\x81\x8A\xED\x8E.TXT"}},  // ΒΙΒΛΊΟ.TXT
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + " " + c.host_names.front());
+    set_code_page(c.page);
+    EXPECT_EQ(dos_names_of(c.host_names), c.dos_names);
+  }
+  machine().reset();
+}
+
+TEST(ResolveDosName, AShortNameInThePageFindsItsLongName) {
+  ScopedTempDir dir;
+  write_file("книга.htm", "k");
+  write_file("café.htm", "c");
+  set_code_page(866);
+  EXPECT_EQ(resolve_dos_name("\x8A\x8D\x88\x83\x80.HTM"), fs::path("книга.htm"));
+  EXPECT_EQ(resolve_dos_name("\xAA\xAD\xA8\xA3\xA0.htm"), fs::path("книга.htm"));  // in lower case
+  EXPECT_EQ(read_file(resolve_dos_name("CAF~1.HTM")), "c");
+  set_code_page(850);
+  EXPECT_EQ(resolve_dos_name("CAF\x90.HTM"), fs::path("café.htm"));
+  // A new name in the page becomes its UTF-8.
+  EXPECT_EQ(resolve_dos_name("\x9D\x88.TXT"), fs::path("Øê.TXT"));
+  machine().reset();
 }
 
 TEST(ResolveDosName, NamesInCodePage437BecomeUtf8HostNames) {

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include <kalvent/platform/code_page.h>
 #include <kalvent/platform/keys.h>
+#include <kalvent/platform/machine.h>
 
 namespace kalvent::platform {
 namespace {
@@ -434,6 +436,42 @@ TEST(KeyDecoder, ArbitraryBytesGiveOnlyKeyCodes) {
 }
 
 TEST(KeyDecoder, NulGivesNoKey) { EXPECT_EQ(decode(std::string_view("\0a", 2)), Keys{'a'}); }
+
+// A typed character gives the byte of the machine's page; one the page
+// lacks gives no key, and is counted as refused for the key tone.
+TEST(KeyDecoder, CharactersBecomeThePagesBytes) {
+  const struct {
+    int page;
+    std::string_view typed;
+    Keys keys;
+    int refused;
+  } cases[] = {
+      {866, "ж", {0xA6}, 0},
+      {866, "Ёa", {0xF0, 'a'}, 0},
+      {866, "é", {}, 1},
+      {437, "ж", {}, 1},
+      {437, "é", {0x82}, 0},
+      {850, "éÁ", {0x82, 0xB5}, 0},
+      {850, "ж€", {}, 2},
+      {737, "Ωω", {0x97, 0xE0}, 0},
+      {862, "שלום", {0x99, 0x8C, 0x85, 0x8D}, 0},
+      {852, "Łł", {0x9D, 0x88}, 0},
+      {863, "¶", {0x86}, 0},
+      {866, "¶►", {0x14, 0x10}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + " " + std::string(c.typed));
+    set_code_page(c.page);
+    KeyDecoder decoder;
+    Keys keys;
+    for (char byte : c.typed) decoder.feed(static_cast<unsigned char>(byte), kStart, keys);
+    decoder.idle(kStart + std::chrono::seconds(1), keys);
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(decoder.take_refused(), c.refused);
+    EXPECT_EQ(decoder.take_refused(), 0);
+  }
+  machine().reset();
+}
 
 }  // namespace
 }  // namespace kalvent::platform

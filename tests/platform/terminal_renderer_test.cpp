@@ -298,5 +298,33 @@ TEST_F(TerminalRendererTest, CellChangedForGoodShowsItsNewContents) {
   EXPECT_EQ(frame(renderer, screen, model), "");
 }
 
+// The page's glyphs from the frame after it is set, every cell drawn again;
+// 0x00-0x1F and 0x7F as in CP437.
+TEST_F(TerminalRendererTest, CellsShowTheirPagesGlyphs) {
+  const struct {
+    int page;
+    std::string bytes;
+    std::string glyphs;
+  } cases[] = {
+      {866, "\xA6\xF0\x80\x01\x10\x7F\xFF", "жЁА☺►⌂ "},
+      {737, "\x80\x97\xE0\x14", "ΑΩω¶"},
+      {850, "\x82\x90\xCF\x15", "éÉ¤§"},
+      {862, "\x80\x9A\xB3\xDB", "את│█"},
+      {437, "\xA6\x80\x82\xFF", "ªÇé "},
+  };
+  frame(renderer, screen, model);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    screen.locate(3, 1);
+    screen.write(c.bytes);
+    renderer.use_code_page(*CodePageTable::make(c.page));
+    EXPECT_TRUE(renderer.draws_all());
+    frame(renderer, screen, model);
+    std::string shown;
+    for (int x = 0; x < static_cast<int>(c.bytes.size()); ++x) shown += model.at(x, 2).glyph;
+    EXPECT_EQ(shown, c.glyphs);
+  }
+}
+
 }  // namespace
 }  // namespace kalvent::platform

@@ -44,7 +44,9 @@ TEST_F(Batch, CleansInputIntoOutputAndReportsTheCounts) {
   const auto result = run_process({binary_, "bookmarks.html", "clean.html"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(read_file("clean.html"), testing::clean_by_rules(kBookmarks));
-  EXPECT_EQ(result.err, "kalvent: cleaned 2 link tags and 1 heading tags\n");
+  EXPECT_EQ(
+      result.err,
+      "kalvent: cleaned 2 link tags and 1 heading tag; 2 links and 1 folder in, 2 and 1 out\n");
   EXPECT_EQ(result.out, "") << "nothing is drawn";
   EXPECT_EQ(read_file("bookmarks.html"), kBookmarks);
   EXPECT_FALSE(std::filesystem::exists("kalvent.$$$"));
@@ -309,11 +311,13 @@ TEST_F(Batch, InPlaceCleansEachFileAndGoesOnPastOneThatFails) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(read_file("A.HTM"), testing::clean_by_rules(bookmarks_of(1)));
   EXPECT_EQ(read_file("B.HTM"), testing::clean_by_rules(bookmarks_of(2)));
-  EXPECT_EQ(result.err,
-            "kalvent: A.HTM: cleaned 1 link tags and 1 heading tags\n"
-            "kalvent: File not found: 'MISSING.HTM'\n"
-            "kalvent: Permission denied: 'DIR.HTM'\n"
-            "kalvent: B.HTM: cleaned 1 link tags and 1 heading tags\n");
+  EXPECT_EQ(
+      result.err,
+      "kalvent: A.HTM: cleaned 1 link tag and 1 heading tag; 1 link and 1 folder in, 1 and 1 out\n"
+      "kalvent: File not found: 'MISSING.HTM'\n"
+      "kalvent: Permission denied: 'DIR.HTM'\n"
+      "kalvent: B.HTM: cleaned 1 link tag and 1 heading tag; 1 link and 1 folder in, 1 and 1 "
+      "out\n");
 
   write_file("A.HTM", bookmarks_of(1));
   const auto quiet = run_process({binary_, "--quiet", "--in-place", "A.HTM"});
@@ -330,7 +334,8 @@ TEST_F(Batch, InPlaceCleansEachFileAndGoesOnPastOneThatFails) {
 // a file named twice or through a hard link is cleaned as one file after
 // another would clean it, and one that fails inside a group stops only itself.
 TEST_F(Batch, InPlaceFilesCommittedTogetherKeepTheirOrderAndTheirFailures) {
-  const std::string counts = ": cleaned 1 link tags and 1 heading tags\n";
+  const std::string counts =
+      ": cleaned 1 link tag and 1 heading tag; 1 link and 1 folder in, 1 and 1 out\n";
   write_file("A.HTM", bookmarks_of(1));
   write_file("B.HTM", bookmarks_of(2));
   write_file("BIG.HTM", bookmarks_of(6));  // past one window: read as a stream

@@ -100,7 +100,8 @@ TEST_P(BatchFault, EndsAsItShouldAndKeepsTheInput) {
   }
 }
 
-const std::string kCleaned = "kalvent: cleaned 1 link tags and 1 heading tags\n";
+const std::string kCleaned =
+    "kalvent: cleaned 1 link tag and 1 heading tag; 1 link and 1 folder in, 1 and 1 out\n";
 const std::string kShellTrap = "a b'c\"d;$(touch TRAPPED)`touch TRAPPED`&.htm";
 
 INSTANTIATE_TEST_SUITE_P(

@@ -47,7 +47,7 @@ std::vector<Case> Cases() {
        "<a href=\"u\"\tshortcutURL = 'k'\n  Tags=\"x\">t</a>"},
       {"folders",
        R"(<DT><H3 ADD_DATE="1" LAST_MODIFIED="2" PERSONAL_TOOLBAR_FOLDER="true">Bar</H3><H3 UNFILED_BOOKMARKS_FOLDER="true" TAGS="x">O</H3><h3>N</h3>)",
-       R"(<DT><H3>Bar</H3><H3>O</H3><h3>N</h3>)",
+       R"(<DT><H3>Bar</H3><H3 TAGS="x">O</H3><h3>N</h3>)",
        R"(<DT><H3 PERSONAL_TOOLBAR_FOLDER="true">Bar</H3><H3 UNFILED_BOOKMARKS_FOLDER="true" TAGS="x">O</H3><h3>N</h3>)"},
       {"> and < inside either quotes",
        R"(<A HREF="a>b" TAGS='1>2' ICON="<svg>" ADD_DATE="3">x</A><H3 X=">" ADD_DATE='<'>h</H3>)",
@@ -189,7 +189,8 @@ TEST_F(KeptAttributesTest, AnUnclosedValueOfMegabytesKeepsTheStreamWindowBounded
     const std::string expected = dates_only ? testing::clean_dates_only(input)
                                             : testing::clean_keeping_names(input, kKeptNames);
     ASSERT_EQ(expected.substr(0, 37), "<H3>F</H3><A HREF=\"u\" TAGS=\"t\" ICON='");
-    ASSERT_TRUE(expected.ends_with("<A HREF=\"v\">"));
+    // The value runs to the end, as a browser reads it: no later tag is one.
+    ASSERT_TRUE(expected.ends_with("<A HREF=\"v\" ADD_DATE=\"2\">"));
     testing::PieceSource source(input, 65536);
     InputWindow window(source, 4096, 1u << 20);
     testing::StringSink out;

@@ -174,7 +174,7 @@ std::vector<Case> Cases() {
       {"a < before the > leaves the tag alone", "<A HREF=\"a\" X=\"1\"<A HREF=\"b\" Y=\"2\">",
        "<A HREF=\"a\" X=\"1\"<A HREF=\"b\">"},
       {"unquoted address", "<A HREF=a ADD_DATE=\"1\">", "<A HREF=a ADD_DATE=\"1\">"},
-      {"address with > before its quote", "<A HREF=\"a>b\" X=\"1\">", "<A HREF=\"a>b\" X=\"1\">"},
+      {"address with > before its quote", "<A HREF=\"a>b\" X=\"1\">", "<A HREF=\"a>b\">"},
       {"pattern cut by the end of the file", "text <A HRE", "text <A HRE"},
       {"attributes over several lines", "<A HREF=\"a\"\n  ADD_DATE=\"1\"\n>a</A>",
        "<A HREF=\"a\">a</A>"},

@@ -24,6 +24,14 @@ inline bool pattern_at(std::string_view text, std::size_t at, std::string_view p
   return true;
 }
 
+// After the '"' that closes the address of the link tag at `at`, on the
+// address's line; npos when the line ends first.
+inline std::size_t address_end(std::string_view in, std::size_t at) {
+  const std::size_t q = in.find_first_of("\"\r\n", at + 9);
+  if (q == std::string_view::npos || in[q] != '"') return std::string_view::npos;
+  return q + 1;
+}
+
 // The rules, one byte at a time.
 inline std::string clean_by_rules(std::string_view in, bool link_pass) {
   const std::string_view pattern = link_pass ? "<A HREF" : "<H3";
@@ -31,6 +39,12 @@ inline std::string clean_by_rules(std::string_view in, bool link_pass) {
   std::size_t copied = 0;
   std::size_t at = 0;
   while (at < in.size()) {
+    if (!link_pass && pattern_at(in, at, "<A HREF=\"")) {
+      // No heading inside a link's address.
+      const std::size_t end = address_end(in, at);
+      at = end != std::string_view::npos ? end : at + 1;
+      continue;
+    }
     if (!pattern_at(in, at, pattern)) {
       ++at;
       continue;
@@ -38,8 +52,7 @@ inline std::string clean_by_rules(std::string_view in, bool link_pass) {
     std::size_t keep_end = std::string_view::npos;
     if (link_pass) {
       if (at + 8 < in.size() && in[at + 7] == '=' && in[at + 8] == '"') {
-        const std::size_t q = in.find_first_of("\">", at + 9);
-        if (q != std::string_view::npos && in[q] == '"') keep_end = q + 1;
+        keep_end = address_end(in, at);
       }
     } else {
       keep_end = at + 3;
@@ -75,19 +88,25 @@ inline bool is_attribute_blank(char c) {
 }
 
 // The kept bytes of the attributes from `from` and the offset of the '>',
-// or nothing when the tag has no end.
+// or nothing when the tag has no end; then `stopped` is the '<' that ended
+// the scan, or npos for the end of the input.
 inline std::optional<std::pair<std::string, std::size_t>> kept_attributes(std::string_view in,
                                                                           std::size_t from,
-                                                                          const KeepsName& keeps) {
+                                                                          const KeepsName& keeps,
+                                                                          std::size_t& stopped) {
   std::string kept;
   std::size_t at = from;
   auto blank_at = [&](std::size_t i) { return i < in.size() && is_attribute_blank(in[i]); };
   for (;;) {
     const std::size_t begin = at;
     while (blank_at(at)) ++at;
-    if (at >= in.size() || in[at] == '<') return std::nullopt;
+    if (at >= in.size() || in[at] == '<') {
+      stopped = at >= in.size() ? std::string_view::npos : at;
+      return std::nullopt;
+    }
     if (in[at] == '>') return std::make_pair(kept, at);
     const std::size_t name_begin = at;
+    if (in[at] == '=') ++at;  // a browser's name may begin with '='
     while (at < in.size() && !blank_at(at) && in[at] != '=' && in[at] != '<' && in[at] != '>') ++at;
     std::string name;
     for (std::size_t i = name_begin; i < at; ++i) name += upper_ascii(in[i]);
@@ -99,7 +118,10 @@ inline std::optional<std::pair<std::string, std::size_t>> kept_attributes(std::s
       while (blank_at(look)) ++look;
       if (look < in.size() && (in[look] == '"' || in[look] == '\'')) {
         const std::size_t close = in.find(in[look], look + 1);
-        if (close == std::string_view::npos) return std::nullopt;
+        if (close == std::string_view::npos) {
+          stopped = std::string_view::npos;
+          return std::nullopt;
+        }
         end = close + 1;
       } else {
         end = look;
@@ -116,16 +138,27 @@ inline std::string clean_keeping(std::string_view in, bool link_pass, const Keep
   std::string out;
   std::size_t copied = 0;
   for (std::size_t at = 0; at < in.size(); ++at) {
+    if (!link_pass && pattern_at(in, at, "<A HREF=\"")) {
+      const std::size_t end = address_end(in, at);
+      if (end != std::string_view::npos) at = end - 1;
+      continue;
+    }
     if (!pattern_at(in, at, pattern)) continue;
     std::size_t keep_end = at + 3;
     if (link_pass) {
       if (at + 8 >= in.size() || in[at + 7] != '=' || in[at + 8] != '"') continue;
-      const std::size_t q = in.find('"', at + 9);
-      if (q == std::string_view::npos) continue;
-      keep_end = q + 1;
+      keep_end = address_end(in, at);
+      if (keep_end == std::string_view::npos) continue;
     }
-    const auto kept = kept_attributes(in, keep_end, keeps);
-    if (!kept) continue;
+    std::size_t stopped = 0;
+    const auto kept = kept_attributes(in, keep_end, keeps, stopped);
+    // A value open at the end runs to the end: no later tag is one. A scan
+    // ended by a '<' goes on from there.
+    if (!kept && stopped == std::string_view::npos) break;
+    if (!kept) {
+      if (stopped > at + 1) at = stopped - 1;
+      continue;
+    }
     out.append(in.substr(copied, keep_end - copied));
     out += kept->first;
     copied = kept->second;
@@ -135,7 +168,7 @@ inline std::string clean_keeping(std::string_view in, bool link_pass, const Keep
   return out;
 }
 
-// The whole run with --keep NAMES (in capitals): links keep those, headings none.
+// The whole run with --keep NAMES (in capitals): links and headings keep those.
 inline std::string clean_keeping_names(std::string_view in, const std::vector<std::string>& names) {
   const KeepsName link = [&](const std::string& name) {
     for (const std::string& n : names) {
@@ -143,8 +176,7 @@ inline std::string clean_keeping_names(std::string_view in, const std::vector<st
     }
     return false;
   };
-  return clean_keeping(clean_keeping(in, true, link), false,
-                       [](const std::string&) { return false; });
+  return clean_keeping(clean_keeping(in, true, link), false, link);
 }
 
 // The whole run with --dates-only.

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "toolkit/dbase/encoding.h"
 #include "toolkit/dbase/layout.h"
+#include "toolkit/dbase/memo.h"
 #include <kalvent/platform/dos/files.h>
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/toolkit/dbase.h>
@@ -14,7 +16,7 @@ namespace {
 
 constexpr std::size_t kLongestName = 10;
 
-bool descriptor_is_good(const FieldDescriptor& field) {
+bool descriptor_is_good(const FieldDescriptor& field, bool memos) {
   const std::size_t name_length = ::strnlen(field.name, sizeof field.name);
   if (name_length == 0 || name_length > kLongestName) return false;
   if (field.length == 0 || field.decimals >= field.length) return false;
@@ -27,6 +29,8 @@ bool descriptor_is_good(const FieldDescriptor& field) {
     case 'D':
     case 'L':
       return true;
+    case 'M':
+      return memos && field.length == 10;
     default:
       return false;
   }
@@ -44,7 +48,11 @@ FieldDescriptor MakeField(std::string_view name, char type, std::uint8_t length,
   return field;
 }
 
-void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields) {
+namespace {
+
+// The table's bytes, with the version and driver byte given.
+std::string table_bytes(std::string_view dos_name, const std::vector<FieldDescriptor>& fields,
+                        bool memos, std::uint8_t driver) {
   const auto fail_call = [&] {
     platform::fail(platform::ErrorCode::kIllegalFunctionCall, dos_name);
   };
@@ -52,15 +60,17 @@ void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& 
   const std::size_t count = fields.size() - 1;
   const std::size_t header_length = 32 * (count + 1) + 1;
   std::size_t record_length = 1;
+  bool has_memo = false;
   for (std::size_t i = 1; i <= count; ++i) {
-    if (!descriptor_is_good(fields[i])) fail_call();
+    if (!descriptor_is_good(fields[i], memos)) fail_call();
     record_length += fields[i].length;
+    has_memo = has_memo || fields[i].type == 'M';
   }
   // The header keeps both lengths in 16-bit signed numbers.
   if (header_length > INT16_MAX || record_length > INT16_MAX) fail_call();
 
   TableHeader header{};
-  header.version = 0x03;
+  header.version = has_memo ? 0x83 : 0x03;
   dbase::StampToday(header);
   header.record_count = 0;
   header.header_length = static_cast<std::int16_t>(header_length);
@@ -69,6 +79,7 @@ void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& 
   const std::array<char, dbase::kHeaderBytes> head = dbase::EncodeHeader(header);
   std::string bytes(head.begin(), head.end());
   bytes.resize(header_length + 1, '\0');
+  bytes[29] = static_cast<char>(driver);
   for (std::size_t i = 1; i <= count; ++i) {
     const FieldDescriptor& field = fields[i];
     char* at = bytes.data() + 32 * i;
@@ -79,6 +90,40 @@ void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& 
   }
   bytes[header_length - 1] = dbase::kFieldListEnd;
   bytes[header_length] = dbase::kEndMark;
+  return bytes;
+}
+
+}  // namespace
+
+void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields) {
+  platform::create_file_whole(dos_name, table_bytes(dos_name, fields, false, 0));
+}
+
+void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields,
+                 const TableOptions& options) {
+  std::string encoding;
+  if (!options.encoding.empty()) {
+    const std::optional<std::string> name = dbase::CodePageName(options.encoding);
+    if (!name) platform::fail(platform::ErrorCode::kIllegalFunctionCall, options.encoding);
+    encoding = *name;
+  }
+  const std::uint8_t driver = dbase::DriverByteOf(encoding);
+  const std::string bytes = table_bytes(dos_name, fields, true, driver);
+  // Nothing beside a name that is taken is made.
+  if (platform::file_exists(dos_name)) {
+    platform::fail(platform::ErrorCode::kFileAlreadyExists, dos_name);
+  }
+  // The companions first: a table is never seen without them.
+  if (!encoding.empty() && driver == 0) {
+    const std::string cpg = dbase::SiblingName(dos_name, "cpg");
+    if (platform::file_exists(cpg)) platform::delete_file(cpg);
+    platform::create_file_whole(cpg, encoding + "\n");
+  }
+  if (bytes[0] == static_cast<char>(0x83)) {
+    const std::string memo = dbase::MemoFileName(dos_name, dbase::MemoKind::kDbase3);
+    if (platform::file_exists(memo)) platform::delete_file(memo);
+    dbase::CreateMemoFile(memo);
+  }
   platform::create_file_whole(dos_name, bytes);
 }
 

@@ -132,6 +132,34 @@ TableAccess::~TableAccess() {
   }
 }
 
+TableChange::TableChange(platform::ByteFile& file, platform::ByteFile& memo)
+    : access_(file, platform::ByteFile::Lock::kExclusive, TableAccess::Recovery::kFirst),
+      file_(file) {
+  using Lock = platform::ByteFile::Lock;
+  if (memo.held_lock() != Lock::kExclusive) {
+    memo.forget_cached_bytes();
+    memo.lock(Lock::kExclusive);
+    // Under the caller's lock the memo file stays locked with the table.
+    if (access_.own_lock()) memo_ = &memo;
+  }
+  try {
+    file.begin_change(memo);
+  } catch (...) {
+    if (memo_ != nullptr) memo.lock(Lock::kNone);
+    throw;
+  }
+}
+
+TableChange::~TableChange() {
+  if (!committed_) file_.abandon_change();
+  if (memo_ == nullptr) return;
+  try {
+    memo_->lock(platform::ByteFile::Lock::kNone);
+  } catch (...) {
+    // Unlocking fails only for a file that is gone; closing releases it.
+  }
+}
+
 std::string ReadBytes(platform::ByteFile& file, const TableAccess& access, std::int64_t position,
                       std::size_t count) {
   if (!access.own_lock()) return file.read(position, count);

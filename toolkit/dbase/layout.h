@@ -130,9 +130,10 @@ class TableChange {
         file_(file) {
     file.begin_change();
   }
-  ~TableChange() {
-    if (!committed_) file_.abandon_change();
-  }
+  // With the table's memo file: both under their exclusive locks, the
+  // table's first, and both written through the table's journal.
+  TableChange(platform::ByteFile& file, platform::ByteFile& memo);
+  ~TableChange();
   TableChange(const TableChange&) = delete;
   TableChange& operator=(const TableChange&) = delete;
   void commit() {
@@ -144,6 +145,7 @@ class TableChange {
  private:
   TableAccess access_;
   platform::ByteFile& file_;
+  platform::ByteFile* memo_ = nullptr;  // locked here, and released at the end
   bool committed_ = false;
 };
 

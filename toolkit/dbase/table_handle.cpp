@@ -18,8 +18,9 @@ platform::ByteFile open_existing(std::string_view dos_name, platform::ByteFile::
 
 }  // namespace
 
-Table::Table(std::string_view dos_name, platform::ByteFile::Access access)
-    : file_(open_existing(dos_name, access)) {
+Table::Table(std::string_view dos_name, platform::ByteFile::Access access,
+             const TableOptions& options)
+    : file_(open_existing(dos_name, access)), options_(options) {
   reload();
 }
 
@@ -32,6 +33,7 @@ void Table::reload() {
   LoadTableLayout(file_, kSlot, headers_, descriptors_);
   work_out_offsets();
   count_ = dbase::RecordsToWorkOn(file_, header());
+  work_out_door();
 }
 
 void Table::work_out_offsets() {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/graphics/segment_clip.h"
+#include "toolkit/drawing/exact_crossing.h"
 #include <kalvent/platform/machine.h>
 #include <kalvent/toolkit/drawing.h>
 
@@ -65,33 +66,32 @@ bool FirstNearer(double x1, double y1, double x2, double y2) {
   return std::max(std::abs(x1), std::abs(y1)) <= std::max(std::abs(x2), std::abs(y2));
 }
 
-// The same cut points in double precision, both worked from the end nearer
-// the origin: a far end then costs no precision, whether the near one lies
-// inside the clip or outside it. Worked from the far end, the cut beside a
-// near end outside could miss by pixels, or not move off that end at all.
-void CutFarAndDraw(double x1, double y1, double x2, double y2, const Edges<double>& edges) {
+// Far segments cut edge by edge, each cut point worked from the two given
+// ends exactly (exact_crossing.h), never from a distance along the segment,
+// whose rounding near 1 would move the cut by pixels once the ends lie far.
+void CutFarAndDraw(float x1, float y1, float x2, float y2, const Edges<double>& edges) {
   if (x1 > x2) {
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  const bool first_nearer = FirstNearer(x1, y1, x2, y2);
-  const platform::Corner near = first_nearer ? platform::Corner{x1, y1} : platform::Corner{x2, y2};
-  const platform::Corner far = first_nearer ? platform::Corner{x2, y2} : platform::Corner{x1, y1};
-  const double dx = far.x - near.x;
-  const double dy = far.y - near.y;
-  double low = 0;
-  double high = 1;
-  if (!platform::NarrowToRectangle(near.x, near.y, dx, dy, edges.xmin, edges.ymin, edges.xmax,
-                                   edges.ymax, low, high)) {
-    return;
+  if (x2 < edges.xmin || x1 > edges.xmax) return;
+  platform::Corner from{x1, y1};
+  platform::Corner to{x2, y2};
+  if (x1 != x2) {
+    if (x1 < edges.xmin) from = {edges.xmin, YAtX(x1, y1, x2, y2, edges.xmin)};
+    if (x2 > edges.xmax) to = {edges.xmax, YAtX(x1, y1, x2, y2, edges.xmax)};
   }
-  // An end inside stays exactly where it is.
-  const platform::Corner near_cut =
-      low > 0 ? platform::Corner{near.x + low * dx, near.y + low * dy} : near;
-  const platform::Corner far_cut =
-      high < 1 ? platform::Corner{near.x + high * dx, near.y + high * dy} : far;
-  const platform::Corner from = first_nearer ? near_cut : far_cut;
-  const platform::Corner to = first_nearer ? far_cut : near_cut;
+  const bool rising = from.y > to.y;
+  platform::Corner& low = rising ? to : from;
+  platform::Corner& high = rising ? from : to;
+  if (high.y < edges.ymin || low.y > edges.ymax) return;
+  if (y1 != y2) {
+    const auto on_line = [&](double y) {
+      return std::clamp(XAtY(x1, y1, x2, y2, y), edges.xmin, edges.xmax);
+    };
+    if (low.y < edges.ymin) low = {on_line(edges.ymin), edges.ymin};
+    if (high.y > edges.ymax) high = {on_line(edges.ymax), edges.ymax};
+  }
   platform::machine().graphics().line(from.x, from.y, to.x, to.y);
 }
 
@@ -108,22 +108,21 @@ void ClippedLine(float x1, float y1, float x2, float y2) {
   const platform::PixelRect clip = platform::machine().graphics().clip();
   const Edges<double> edges{static_cast<double>(clip.x1), static_cast<double>(clip.x2),
                             static_cast<double>(clip.y1), static_cast<double>(clip.y2)};
-  // The old steps drew a stray point for some segments wholly outside and
-  // divided by zero for others; for every segment that shows, they are kept.
-  // Asked from the end nearer the origin, a short visible part of a long
-  // segment is not lost in the rounding of distances along it near 1.
-  const bool shows = FirstNearer(x1, y1, x2, y2) ? Leaving(x1, y1, x2, y2, edges).has_value()
-                                                 : Leaving(x2, y2, x1, y1, edges).has_value();
-  if (clip.x1 > clip.x2 || !shows) return;
+  if (clip.x1 > clip.x2) return;
   const bool single =
       std::max({std::abs(x1), std::abs(y1), std::abs(x2), std::abs(y2)}) <= kSingleReach;
-  if (single) {
-    CutAndDraw(x1, y1, x2, y2,
-               Edges<float>{static_cast<float>(clip.x1), static_cast<float>(clip.x2),
-                            static_cast<float>(clip.y1), static_cast<float>(clip.y2)});
-  } else {
+  if (!single) {
     CutFarAndDraw(x1, y1, x2, y2, edges);
+    return;
   }
+  // The old steps drew a stray point for some segments wholly outside and
+  // divided by zero for others; for every segment that shows, they are kept.
+  const bool shows = FirstNearer(x1, y1, x2, y2) ? Leaving(x1, y1, x2, y2, edges).has_value()
+                                                 : Leaving(x2, y2, x1, y1, edges).has_value();
+  if (!shows) return;
+  CutAndDraw(x1, y1, x2, y2,
+             Edges<float>{static_cast<float>(clip.x1), static_cast<float>(clip.x2),
+                          static_cast<float>(clip.y1), static_cast<float>(clip.y2)});
 }
 
 }  // namespace kalvent::toolkit

@@ -1,10 +1,12 @@
 #include "toolkit/fields/editor.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
 #include "toolkit/common/clipped_text.h"
 #include <kalvent/platform/keys.h>
+#include <kalvent/platform/text_screen.h>
 #include <kalvent/toolkit/common.h>
 
 namespace kalvent::toolkit {
@@ -76,6 +78,9 @@ void FitToWidth(std::string& text, int width) {
 
 void EditField(const FieldType& type, float column, float row, int width, std::string& text,
                float& field_number) {
+  // No field is wider than the screen holds cells: an infinite width would
+  // otherwise cost gigabytes for one key.
+  width = std::min(width, platform::kColumns * platform::kRows);
   FieldVisit visit{text, text, field_number, width};
   type.Prepare(text, width);
   const std::int64_t first_column = round_to_whole(column);

@@ -81,6 +81,9 @@ void EditFieldList(float column, float& row, float& width, float last_field, flo
     WriteAsLine(first_row + e - 1, round_to_whole(column), entry.substr(0, shown));
   }
 
+  // A field of no width takes nothing: editing it would wait for ever.
+  if (!kind.fixed_width && round_to_whole(width) <= 0) return;
+
   float field_number = 1;
   float previous = 1;
   bool going_on = true;

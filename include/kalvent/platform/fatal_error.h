@@ -36,6 +36,11 @@ enum class ErrorCode {
   kJournalMismatch,       // a pending journal beside a table that is not its table
   kNeedsRecovery,         // a table with a pending journal that cannot be rolled back here
   kFileAlreadyOpen,       // another handle of this process holds the table's lock
+  kLinkLoop,              // links that lead to each other, never to a file
+  kIsADirectory,          // a folder where a file to read or write was wanted
+  kNotADrawing,           // neither a drawing file nor a shapefile
+  kShapefileDamaged,      // a shapefile whose records or index do not hold together
+  kNoTerminal,            // started with no controlling terminal to draw the screen on
 };
 
 std::string_view error_name(ErrorCode code);
@@ -45,6 +50,8 @@ ErrorCode error_from_errno(int error_number);
 class FatalError : public std::exception {
  public:
   FatalError(ErrorCode code, std::string file_name);
+  // With where in the file: "Shapefile damaged: 'X', record 3".
+  FatalError(ErrorCode code, std::string file_name, std::string_view where);
   ErrorCode code() const { return code_; }
   const std::string& file_name() const { return file_name_; }
   // "File not found: 'X'", or the bare name of the error without a file.

@@ -27,6 +27,8 @@ namespace kalvent::platform {
 // the file synced in a rollback-journal database's order).
 enum class ChangeDurability { kKilled, kPowerLoss };
 
+class CodePageTable;
+
 class Machine {
  public:
   Machine();
@@ -46,6 +48,10 @@ class Machine {
   Date today() const;
   // A fixed date for tests, until reset() gives the system clock back.
   void set_date(const Date& date) { fixed_date_ = date; }
+
+  // The code page and its tables (see <kalvent/platform/code_page.h>).
+  const CodePageTable& code_page() const { return *code_page_; }
+  void set_code_page(std::unique_ptr<const CodePageTable> table);
 
   ChangeDurability change_durability() const { return durability_; }
   void set_change_durability(ChangeDurability durability) { durability_ = durability; }
@@ -77,6 +83,7 @@ class Machine {
   std::string command_line_;
   std::optional<Date> fixed_date_;
   ChangeDurability durability_ = ChangeDurability::kKilled;
+  std::unique_ptr<const CodePageTable> code_page_;
   mutable std::mutex held_files_mutex_;
   struct HeldFile {
     int shared = 0;

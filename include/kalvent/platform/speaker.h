@@ -3,6 +3,11 @@
 
 namespace kalvent::platform {
 
+// The key tone: the toolkit's routines sound it for a key they refuse, the
+// keyboard for a typed character the code page lacks.
+inline constexpr double kKeyToneHz = 300;
+inline constexpr double kKeyToneTicks = 0.2;
+
 inline constexpr double kTicksPerSecond = 18.2;
 
 class Speaker {

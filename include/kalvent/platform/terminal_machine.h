@@ -4,6 +4,12 @@
 // fatal error, Ctrl-C, SIGTERM, SIGHUP) gives the terminal back as it was,
 // with the last picture whole above the shell's next line.
 //
+// At its start it sets the code page from KALVENT_CODEPAGE (one of the
+// pages of <kalvent/platform/code_page.h>; any other value is "Illegal
+// function call" naming the variable, before the terminal is touched), and
+// takes the process's arguments as the command line DOS prepared, in that
+// page (SplitCommandLine reads it).
+//
 //   int main() {
 //     try {
 //       kalvent::platform::TerminalMachine terminal;  // FatalError without a terminal
@@ -33,6 +39,7 @@ class TerminalMachine {
 
  private:
   struct Parts;
+  static std::unique_ptr<Parts> start();
   std::unique_ptr<Parts> parts_;
 };
 

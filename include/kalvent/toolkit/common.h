@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <kalvent/platform/speaker.h>
+
 namespace kalvent::toolkit {
 
 // Numbers that serve as positions, lengths and counts become whole numbers
@@ -15,8 +17,8 @@ std::int32_t round_to_whole(double value);
 // wait for a key, and the wait of the field editors, which shows the cursor
 // position by flickering a mark in the cursor cell.
 
-inline constexpr double kKeyToneHz = 300;
-inline constexpr double kKeyToneTicks = 0.2;
+inline constexpr double kKeyToneHz = platform::kKeyToneHz;
+inline constexpr double kKeyToneTicks = platform::kKeyToneTicks;
 // "■": the field editors leave the screen's own cursor alone.
 inline constexpr char kCursorMark = '\xFE';
 

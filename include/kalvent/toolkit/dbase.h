@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <kalvent/platform/dos/files.h>
@@ -140,6 +144,27 @@ float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view t
 // bytes, decimals not below the length).
 void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields);
 
+// The first fault of the table under the name against every rule the
+// routines rely on ("flags: record 7 has the flag 0x00"); empty when it has
+// none. The layout, the count against the file's length, the end mark where
+// one stands (many tables have none), the deletion flags, and each memo
+// pointer inside its memo file. "File not found" when there is no table.
+std::string CheckTable(std::string_view dos_name);
+
+// How a program opens or makes a table. `encoding` is the code page of its
+// text, as iconv names it or a .cpg file writes it ("CP866", "1251",
+// "UTF-8"); empty: as the table states, by a .cpg file beside it or its
+// language driver byte.
+struct TableOptions {
+  std::string encoding;
+};
+
+// CreateTable with memo fields (M, 10 bytes: the table is made with its
+// .DBT) and the encoding written: the language driver byte of a DOS or
+// Windows code page that has one, else (UTF-8 among them) a .cpg file.
+void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields,
+                 const TableOptions& options);
+
 // Under the exclusive lock: finds the N records the file holds before its
 // end mark, counted or not, writes record N + 1 (blank flag, the fields as
 // WriteRecord writes them, no value in the types it does not write, the end
@@ -162,6 +187,93 @@ void UnlockTable(platform::ByteFile& file);
 enum class TableDurability { kKilled, kPowerLoss };
 void SetTableDurability(TableDurability durability);
 
+namespace dbase {
+struct DoorLayout;
+}
+
+// One record as the record door reads it: its deletion flag and its fields'
+// texts, memos read whole. It stays as it was read, whatever happens to the
+// table after.
+class Record {
+ public:
+  Record() = default;
+  // Counted from 1.
+  std::int64_t number() const { return number_; }
+  bool deleted() const;
+  // In UTF-8 when the table has an encoding, else its bytes as they stand;
+  // a C field without its trailing blanks, a number without its blanks, a
+  // memo field's whole text. "Illegal function call" for a name or index
+  // the table does not have; "File not found" (naming the memo file) for a
+  // memo whose file is missing.
+  std::string text(std::string_view field_name) const;  // the first field of the name
+  std::string text(std::size_t field) const;            // from 0
+  // The record's bytes from its deletion flag.
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  friend class Table;
+  friend class RecordRange;
+  std::shared_ptr<const dbase::DoorLayout> layout_;
+  std::string bytes_;
+  // Memo texts by field index, as their file holds them; none without memo fields.
+  std::vector<std::string> memos_;
+  bool memo_file_missing_ = false;
+  std::int64_t number_ = 0;
+};
+
+class Table;
+
+// Every record of a table in order, each block of records read under one
+// shared lock (none under the caller's lock); records appended while the
+// loop runs are read too.
+//
+//   for (const Record& r : table.records()) if (!r.deleted()) use(r.text("NAME"));
+class RecordRange {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = Record;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Record*;
+    using reference = const Record&;
+    iterator() = default;
+    const Record& operator*() const { return range_->current_; }
+    const Record* operator->() const { return &range_->current_; }
+    iterator& operator++() {
+      range_->advance();
+      return *this;
+    }
+    void operator++(int) { range_->advance(); }
+    bool operator==(std::default_sentinel_t) const { return range_->done_; }
+
+   private:
+    friend class RecordRange;
+    explicit iterator(RecordRange* range) : range_(range) {}
+    RecordRange* range_ = nullptr;
+  };
+
+  explicit RecordRange(Table& table) : table_(&table) {}
+  RecordRange(const RecordRange&) = delete;
+  RecordRange& operator=(const RecordRange&) = delete;
+  iterator begin();
+  std::default_sentinel_t end() const { return {}; }
+
+ private:
+  void advance();
+  void read_block();
+
+  Table* table_;
+  Record current_;
+  std::string block_;
+  std::vector<std::vector<std::string>> block_memos_;
+  std::size_t in_block_ = 0;
+  std::size_t block_records_ = 0;
+  std::int64_t next_ = 1;  // the record the next block starts at
+  bool started_ = false;
+  bool done_ = false;
+};
+
 // A dBASE table held open by a program: the file, its header and fields,
 // and where each field lies in a record, over the routines above. Closed
 // when the handle goes; failures are fatal errors, as the routines report
@@ -180,8 +292,13 @@ class Table {
   // An existing table ("File not found" when there is none), its layout loaded.
   explicit Table(std::string_view dos_name,
                  platform::ByteFile::Access access = platform::ByteFile::Access::kReadWrite);
+  // The same with the program's options: "Illegal function call" for an
+  // encoding iconv does not know.
+  Table(std::string_view dos_name, platform::ByteFile::Access access, const TableOptions& options);
   // A new table made by CreateTable, then opened.
   static Table Create(std::string_view dos_name, const std::vector<FieldDescriptor>& fields);
+  static Table Create(std::string_view dos_name, const std::vector<FieldDescriptor>& fields,
+                      const TableOptions& options);
 
   const std::string& name() const { return file_.name(); }
   const TableHeader& header() const { return headers_[kSlot]; }
@@ -213,23 +330,70 @@ class Table {
   void reload();
 
   // The caller's lock for a sequence of calls (LockTable, UnlockTable).
-  void lock() { LockTable(file_); }
-  void unlock() { UnlockTable(file_); }
+  void lock();
+  void unlock();
   // Held writes reach the file; a failure is reported here.
   void close() { file_.close(); }
 
   platform::ByteFile& file() { return file_; }
 
+  // The record door: fields by name or from 0, text in UTF-8 through the
+  // table's encoding, memos read and written, the deletion flag.
+
+  // The iconv name of the encoding in use ("CP866", "UTF-8"); empty when
+  // none is stated or given. A code page iconv does not know (Kamenicky,
+  // Mazovia) is named and its bytes read as they stand.
+  std::string encoding() const;
+  // Where the encoding came from: "the program", ".cpg file",
+  // "language driver byte" or "none stated".
+  std::string encoding_source() const;
+  // The memo file the table's memo fields point into; empty when it has none.
+  std::string memo_file_name() const;
+  // From 0.
+  std::vector<std::string> field_names() const;
+
+  // Record from 1; past the table's records "Bad record number".
+  Record get(std::int64_t record);
+  // UTF-8 in, the table's encoding written; a character the encoding cannot
+  // hold is "Type mismatch" and nothing is written. Numbers, dates and
+  // logicals as WriteRecord takes them; a memo is appended to the memo file
+  // and the table points at it, both whole or neither after a kill.
+  void set(std::int64_t record, std::string_view field_name, std::string_view value);
+  // A new record: field name and value pairs, the fields not named left
+  // blank. The new record's number.
+  std::int64_t add(const std::vector<std::pair<std::string, std::string>>& values);
+  void mark_deleted(std::int64_t record, bool deleted);
+  // Removes the records marked deleted, the later ones moved up in order,
+  // and compacts the memo file: the memos of the records kept move to its
+  // front, so the blocks only removed records used are free again. One
+  // change of both files.
+  void pack();
+  RecordRange records() { return RecordRange(*this); }
+
  private:
+  friend class RecordRange;
   static constexpr std::int16_t kSlot = 1;
   void work_out_offsets();
   void require_values(const std::vector<std::string>& values) const;
+  void work_out_door();
+  // The memo file, opened when there is one; null when it is missing.
+  platform::ByteFile* memo_file();
+  // The same, a dBASE III memo file made when there is none.
+  platform::ByteFile* memo_for_writing();
+  // A record's memo texts put into the record, read under the caller's access.
+  void read_memos(Record& record);
+  // The field's bytes for the text, memos appended to `memo`.
+  void put_value(std::string& record_bytes, std::size_t field, std::string_view value, bool held,
+                 platform::ByteFile* memo);
 
   platform::ByteFile file_;
   TableHeaders headers_;
   TableDescriptors descriptors_;
   std::vector<std::size_t> offsets_;
   std::int64_t count_ = 0;
+  TableOptions options_;
+  std::shared_ptr<const dbase::DoorLayout> door_;
+  std::unique_ptr<platform::ByteFile> memo_;
 };
 
 }  // namespace kalvent::toolkit

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <kalvent/platform/dos/files.h>
+
 namespace kalvent::toolkit {
 
 // Lines on the graphics screen: cut to the clip rectangle, drawn step by
@@ -71,5 +73,30 @@ DrawingViewport WholeScreenViewport(float mode);
 // ("Overflow").
 void ShowVectorDrawing(std::string_view name, float mode, DrawingViewport viewport);
 void ShowVectorDrawing(std::string_view name, float mode);
+
+// Shapefiles (.shp, with the .shx index beside them) drawn in the same way:
+// every part of a polyline or polygon (and of their Z and M forms, by X and
+// Y) a connected line as stored, every point of a point or multipoint shape
+// a pixel, in the current colour, the file's bounding box fitted to the
+// viewport as a drawing's extent is. A .prj beside it that gives longitude
+// and latitude (a GEOGCS, no PROJCS) keeps true shapes at the middle
+// latitude of the box: x is scaled by its cosine. A file that is no
+// shapefile is "Not a drawing file or shapefile"; a damaged one ("Shapefile
+// damaged: 'X', record N", records counted from 1) stops the drawing there.
+void ShowShapefile(std::string_view name, float mode, DrawingViewport viewport);
+void ShowShapefile(std::string_view name, float mode);
+
+// What a file is by its content: a shapefile's file code, or a drawing's
+// header of numbers. Anything else is "Not a drawing file or shapefile".
+enum class DrawingFileKind { kDrawing, kShapefile };
+DrawingFileKind KindOfDrawingFile(std::string_view name);
+
+// The picture that ShowVectorDrawing or ShowShapefile (by the file's kind)
+// would draw on a fresh screen, as SVG: a 640x480 view box as the 4:3
+// monitor showed the screen, its background, the framed viewport, one path
+// per connected line and a small circle per point, in the graphics screen's
+// current colour. The screen itself is left as it is.
+void WriteDrawingSvg(std::string_view name, float mode, DrawingViewport viewport,
+                     platform::ByteSink& out);
 
 }  // namespace kalvent::toolkit

@@ -106,6 +106,38 @@ TEST_F(LineDrawingTest, ClippedLinesWithFarEndsDrawTheirVisiblePart) {
   }
 }
 
+// Ends as far as a float holds: the cut is exact, not a distance along a
+// segment that rounds by pixels once its ends lie 1e18 away.
+TEST_F(LineDrawingTest, ClippedLinesCutExactlyForEveryFiniteEnd) {
+  struct Case {
+    float x1, y1, x2, y2;
+    std::set<Point> pixels;
+  };
+  const Case cases[] = {
+      {-1e18f, 175, 1e18f, 175, plain_lines({{100, 175, 500, 175}})},
+      {-1e19f, 175, 1e19f, 175, plain_lines({{100, 175, 500, 175}})},
+      {-3e38f, 175, 3e38f, 175, plain_lines({{100, 175, 500, 175}})},
+      {-1e20f, -1e20f, 1e20f, 1e20f, plain_lines({{100, 100, 349, 349}})},
+      {1e20f, -1e20f, -1e20f, 1e20f, {}},  // y = -x passes below the clip
+      {300, -3e38f, 300, 3e38f, plain_lines({{300, 0, 300, 349}})},
+      {-1e30f, -1e30f, 1e30f, 1e30f, plain_lines({{100, 100, 349, 349}})},
+  };
+  for (const Case& c : cases) {
+    screen.set_mode(350);
+    screen.set_clip(100, 0, 500, 349);
+    ClippedLine(c.x1, c.y1, c.x2, c.y2);
+    std::set<Point> expected;
+    for (const Point& p : c.pixels) {
+      if (p.first >= 100 && p.first <= 500) expected.insert(p);
+    }
+    EXPECT_EQ(lit_pixels(screen), expected) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+  }
+  screen.set_mode(350);
+  screen.set_clip(100, 0, 500, 349);
+  ClippedLine(-1e18f, 175, 1e18f, 175);
+  EXPECT_EQ(lit_pixels(screen).size(), 401u);
+}
+
 // A clip rectangle is the one between its edges, whichever way round.
 TEST_F(LineDrawingTest, AClipGivenEitherWayRoundCutsTheSame) {
   const auto triangle = [&] {
@@ -347,6 +379,31 @@ TEST_F(LineDrawingTest, ThickLinesOfAnyWidthStayInTheirBands) {
     screen.set_mode(350);
     ThickLine(c.x1, c.y1, c.x2, c.y2, 14, c.width);
     ExpectBand(screen, c.x1, c.y1, c.x2, c.y2, c.width);
+  }
+}
+
+// A band wider than the screen fills what it covers of it, whatever the width.
+TEST_F(LineDrawingTest, BandsWiderThanTheScreenFillWhatTheyCover) {
+  struct Case {
+    float x1, y1, x2, y2, width;
+    int rows_from, rows_to;  // the rows filled, every column of them
+  };
+  const Case cases[] = {
+      {320, 0, 320, 349, 1e8f, 0, 349},  {320, 100, 320, 200, 1e8f, 100, 200},
+      {320, 0, 320, 349, 1e9f, 0, 349},  {0, 175, 639, 175, 1e9f, 0, 349},
+      {320, 0, 320, 349, 1e20f, 0, 349}, {320, 50, 320, 300, 3e38f, 50, 300},
+  };
+  for (const Case& c : cases) {
+    screen.set_mode(350);
+    ThickLine(c.x1, c.y1, c.x2, c.y2, 14, c.width);
+    int filled = 0;
+    for (const Point& p : lit_pixels(screen)) {
+      EXPECT_EQ(screen.pixel(p.first, p.second), 14);
+      filled += p.second >= c.rows_from && p.second <= c.rows_to;
+    }
+    EXPECT_EQ(filled, 640 * (c.rows_to - c.rows_from + 1)) << c.width << " at " << c.y1;
+    // Nothing beyond the segment's ends, where the band's caps stand.
+    EXPECT_LE(lit_pixels(screen).size(), 640u * (c.rows_to - c.rows_from + 2)) << c.width;
   }
 }
 

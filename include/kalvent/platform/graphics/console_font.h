@@ -48,6 +48,11 @@ struct CellFont {
 // drawn as their look-alikes ▶ and ◀, the other glyphs they lack taken from
 // FullGreek-Fixed of the same height. A glyph no font has stays blank.
 CellFont load_cell_font(int height, const std::filesystem::path& folder);
+// The same for another code page: its bytes 0x80-0xFF from the VGA console
+// font of that height whose Unicode table holds most of the page's
+// characters; 0x00-0x7F as in 437. "Illegal function call" for a page that
+// is none of the DOS pages.
+CellFont load_cell_font(int height, const std::filesystem::path& folder, int page);
 
 inline constexpr std::string_view kConsoleFontFolder = "/usr/share/consolefonts";
 

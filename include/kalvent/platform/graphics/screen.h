@@ -115,6 +115,7 @@ class GraphicsScreen {
   std::uint64_t version_ = 0;
   // Read from the console fonts at the first text written in a mode.
   std::unique_ptr<CellFont> font_;
+  int font_page_ = 437;
 };
 
 }  // namespace kalvent::platform
