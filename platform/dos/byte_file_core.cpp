@@ -194,21 +194,42 @@ void ByteFileCore::flush() {
   write_out();
 }
 
-RollbackJournal::Companion ByteFileCore::companion_pieces(const std::vector<HeldWrites::Run>& runs,
-                                                          std::vector<std::string>& old_bytes) {
-  RollbackJournal::Companion companion{
-      companion_->real_path_,
-      companion_->identity_,
-      journal_.unfinished() ? journal_.companion_base_length() : companion_->held_stored_length(),
-      {}};
+std::int64_t ByteFileCore::journal_base(const ByteFileCore& file) const {
+  if (!journal_.unfinished()) return file.held_stored_length();
+  return &file == this ? journal_.base_length() : journal_.companion_base_length();
+}
+
+std::vector<RollbackJournal::Piece> ByteFileCore::old_pieces(
+    ByteFileCore& file, const std::vector<HeldWrites::Run>& runs,
+    std::vector<std::string>& old_bytes) {
+  // What the runs overwrite inside the length the change started from; past
+  // it the file is cut back on a roll back.
+  const std::int64_t base = journal_base(file);
+  std::vector<RollbackJournal::Piece> pieces;
   for (const HeldWrites::Run& run : runs) {
-    const std::int64_t stop = std::min(run.end(), companion.length);
+    const std::int64_t stop = std::min(run.end(), base);
     if (stop <= run.offset) continue;
-    old_bytes.push_back(
-        companion_->stored_bytes(run.offset, static_cast<std::size_t>(stop - run.offset)));
-    companion.pieces.push_back({run.offset, old_bytes.back()});
+    old_bytes.push_back(file.stored_bytes(run.offset, static_cast<std::size_t>(stop - run.offset)));
+    pieces.push_back({run.offset, old_bytes.back()});
   }
-  return companion;
+  return pieces;
+}
+
+void ByteFileCore::save_pieces(const std::vector<RollbackJournal::Piece>& own,
+                               std::vector<RollbackJournal::Piece> theirs) {
+  const std::int64_t base = journal_base(*this);
+  std::string head;
+  if (!journal_.unfinished()) {
+    head = stored_bytes(
+        0, static_cast<std::size_t>(std::min<std::int64_t>(base, RollbackJournal::kHeadBytes)));
+  }
+  if (companion_ == nullptr) {
+    journal_.save(file_.get(), own, base, head, name_);
+    return;
+  }
+  const RollbackJournal::Companion companion{companion_->real_path_, companion_->identity_,
+                                             journal_base(*companion_), std::move(theirs)};
+  journal_.save(file_.get(), own, base, head, name_, &companion);
 }
 
 void ByteFileCore::write_out() {
@@ -218,30 +239,12 @@ void ByteFileCore::write_out() {
   const FileSizeSignalIgnored signal_ignored(size_limited_);
   try {
     if (journal_.kept()) {
-      // What the runs overwrite inside the length the change started from;
-      // past it the file is cut back on a roll back.
-      const std::int64_t base =
-          journal_.unfinished() ? journal_.base_length() : held_stored_length();
+      // The pieces point into old_bytes, which never grows past this.
       std::vector<std::string> old_bytes;
-      std::vector<RollbackJournal::Piece> pieces;
-      old_bytes.reserve(runs.size() + companion_runs.size() + 1);
-      for (const HeldWrites::Run& run : runs) {
-        const std::int64_t stop = std::min(run.end(), base);
-        if (stop <= run.offset) continue;
-        old_bytes.push_back(stored_bytes(run.offset, static_cast<std::size_t>(stop - run.offset)));
-        pieces.push_back({run.offset, old_bytes.back()});
-      }
-      std::string head;
-      if (!journal_.unfinished()) {
-        head = stored_bytes(
-            0, static_cast<std::size_t>(std::min<std::int64_t>(base, RollbackJournal::kHeadBytes)));
-      }
-      if (companion_ != nullptr) {
-        const RollbackJournal::Companion companion = companion_pieces(companion_runs, old_bytes);
-        journal_.save(file_.get(), pieces, base, head, name_, &companion);
-      } else {
-        journal_.save(file_.get(), pieces, base, head, name_);
-      }
+      old_bytes.reserve(runs.size() + companion_runs.size());
+      const std::vector<RollbackJournal::Piece> pieces = old_pieces(*this, runs, old_bytes);
+      save_pieces(pieces, companion_ != nullptr ? old_pieces(*companion_, companion_runs, old_bytes)
+                                                : std::vector<RollbackJournal::Piece>());
     }
     // The companion first: the file that points into it changes last.
     for (auto run = companion_runs.rbegin(); run != companion_runs.rend(); ++run) {
@@ -263,6 +266,50 @@ void ByteFileCore::write_out() {
     throw;
   }
   held_.give_back(runs);
+}
+
+void ByteFileCore::cut(std::int64_t length) {
+  require_open();
+  if (read_only_) fail(ErrorCode::kPermissionDenied, name_);
+  ByteFileCore& leader = leader_ != nullptr ? *leader_ : *this;
+  if (length < 0 || !leader.in_change() || !leader.journal_.kept()) {
+    fail(ErrorCode::kIllegalFunctionCall, name_);
+  }
+  // Whatever is held goes first: the cut comes after it.
+  leader.flush();
+  leader.cut_file(*this, length);
+}
+
+void ByteFileCore::cut_file(ByteFileCore& target, std::int64_t length) {
+  const std::int64_t stored = target.stored_length();
+  if (length >= stored) return;
+  constexpr std::int64_t kChunk = 1 << 20;
+  const FileSizeSignalIgnored signal_ignored(size_limited_);
+  try {
+    // The bytes cut inside the length the change started from go to the
+    // journal, so that a rollback writes them back.
+    const std::int64_t stop = std::min(stored, journal_base(target));
+    for (std::int64_t offset = length; offset < stop || !journal_.unfinished(); offset += kChunk) {
+      const std::int64_t n = std::clamp<std::int64_t>(stop - offset, 0, kChunk);
+      const std::string old = target.stored_bytes(offset, static_cast<std::size_t>(n));
+      std::vector<RollbackJournal::Piece> pieces;
+      if (n > 0) pieces.push_back({offset, old});
+      if (&target == this) {
+        save_pieces(pieces, {});
+      } else {
+        save_pieces({}, pieces);
+      }
+    }
+    if (::ftruncate(target.file_.get(), static_cast<off_t>(length)) != 0) {
+      fail_errno(errno, target.name_);
+    }
+  } catch (...) {
+    roll_back_quietly();
+    throw;
+  }
+  target.cache_.clear();
+  target.recent_.forget();
+  target.held_stored_length_ = length;
 }
 
 void ByteFileCore::roll_back_quietly() noexcept {

@@ -72,6 +72,7 @@ class ByteFileCore {
   std::size_t read_into(std::int64_t position, std::span<char> buffer);
   std::size_t read_past_cache(std::int64_t position, std::span<char> buffer);
   void write(std::int64_t position, std::string_view bytes);
+  void cut(std::int64_t length);
   std::int64_t length() const;
   void close();
 
@@ -118,10 +119,16 @@ class ByteFileCore {
   void recover_here();
   void recover_through_writable_descriptor();
   void remove_journal() noexcept;
-  // The companion's part of a write-out: its runs, and the bytes they
-  // overwrite inside its length at the change's start.
-  RollbackJournal::Companion companion_pieces(const std::vector<HeldWrites::Run>& runs,
-                                              std::vector<std::string>& old_bytes);
+  // The length of the file (this one or the companion) that the change's
+  // journal puts back.
+  std::int64_t journal_base(const ByteFileCore& file) const;
+  // The bytes the runs overwrite there, kept in old_bytes.
+  std::vector<RollbackJournal::Piece> old_pieces(ByteFileCore& file,
+                                                 const std::vector<HeldWrites::Run>& runs,
+                                                 std::vector<std::string>& old_bytes);
+  void save_pieces(const std::vector<RollbackJournal::Piece>& own,
+                   std::vector<RollbackJournal::Piece> theirs);
+  void cut_file(ByteFileCore& target, std::int64_t length);
   void let_companion_go() noexcept;
   int companion_fd() const { return companion_ != nullptr ? companion_->file_.get() : -1; }
 

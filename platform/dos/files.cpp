@@ -107,6 +107,8 @@ void ByteFile::write(std::int64_t position, std::string_view bytes) {
 
 void ByteFile::write(std::string_view bytes) { write(position(), bytes); }
 
+void ByteFile::cut(std::int64_t length) { core().cut(length); }
+
 std::int64_t ByteFile::position() const { return core().position; }
 
 void ByteFile::seek(std::int64_t position) {

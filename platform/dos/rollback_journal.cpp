@@ -230,8 +230,8 @@ bool matches(const Header& header, const std::vector<FoundEntry>& entries, int j
              const OpenFileIdentity& identity, std::int64_t companion_base,
              std::string_view file_name) {
   if (!(header.file == identity)) return false;
-  const std::int64_t length = size_of(file);
-  if (header.base_length < 1 || length < header.base_length) return false;
+  // A change may have cut the file: its length says nothing here.
+  if (header.base_length < 1) return false;
   for (const FoundEntry& entry : entries) {
     const std::int64_t base = entry.companion ? companion_base : header.base_length;
     if (entry.offset + std::int64_t{entry.count} > base) return false;
@@ -240,7 +240,8 @@ bool matches(const Header& header, const std::vector<FoundEntry>& entries, int j
       std::min<std::int64_t>(header.base_length, RollbackJournal::kHeadBytes));
   std::array<char, RollbackJournal::kHeadBytes> head{};
   const std::span<char> bytes(head.data(), head_size);
-  if (read_at(file, 0, bytes, file_name) != head_size) return false;
+  // Bytes a cut took come back from the entries.
+  read_at(file, 0, bytes, file_name);
   // The first saved bytes of a place are the ones from before the change.
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
     if (entry->companion) continue;
@@ -298,7 +299,6 @@ std::optional<std::int64_t> read_companion(int journal, std::int64_t& at, FileDe
   } catch (...) {
     return std::nullopt;
   }
-  if (size_of(file.get()) < record.base_length) return std::nullopt;
   return record.base_length;
 }
 

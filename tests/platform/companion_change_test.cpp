@@ -41,6 +41,21 @@ void change_both() {
   table.end_change();
 }
 
+// A pack: later bytes moved down over earlier ones, then both files cut.
+void pack_both() {
+  ByteFile table("T.DBF");
+  ByteFile memo("T.DBT");
+  table.lock(ByteFile::Lock::kExclusive);
+  memo.lock(ByteFile::Lock::kExclusive);
+  table.begin_change(memo);
+  table.write(101, table.read(150'101, 50'000));
+  table.cut(50'100);
+  memo.write(513, memo.read(80'513, 20'000));
+  memo.cut(20'512);
+  table.write(1, "PACKED");
+  table.end_change();
+}
+
 // Both files as the next user finds them, once the table's journal is seen to.
 std::pair<std::string, std::string> as_found() {
   {
@@ -86,6 +101,33 @@ TEST_F(CompanionChange, KilledAtAnyCallLeavesBothBeforeOrBothAfter) {
   }
   EXPECT_GT(before_count, 0);
   EXPECT_GT(after_count, 0);
+}
+
+TEST_F(CompanionChange, APackKilledAtAnyCallLeavesBothBeforeOrBothCut) {
+  const testing::KillOutcome whole = testing::kill_at_call(0, pack_both);
+  ASSERT_EQ(whole.exit_status, 0);
+  const std::pair<std::string, std::string> after = as_found();
+  ASSERT_EQ(after.first.size(), 50'100u);
+  ASSERT_EQ(after.second.size(), 20'512u);
+  for (const std::int64_t call : testing::calls_to_kill_at(whole.calls, testing::kill_trials(60))) {
+    write_file("T.DBF", kTable);
+    write_file("T.DBT", kMemo);
+    fs::remove("T.DBF-journal");
+    testing::kill_at_call(call, pack_both);
+    const std::pair<std::string, std::string> found = as_found();
+    EXPECT_TRUE(found == std::make_pair(kTable, kMemo) || found == after)
+        << "a kill at call " << call << " of " << whole.calls << ": " << found.first.size() << " "
+        << found.second.size() << " " << (found.first == kTable) << (found.second == kMemo)
+        << (found.first == after.first) << (found.second == after.second) << " "
+        << fs::exists("T.DBF-journal");
+  }
+}
+
+TEST_F(CompanionChange, ACutOutsideAChangeIsRefused) {
+  ByteFile table("T.DBF");
+  EXPECT_EQ(testing::fatal_error_of([&] { table.cut(10); }).code(),
+            ErrorCode::kIllegalFunctionCall);
+  EXPECT_EQ(read_file("T.DBF"), kTable);
 }
 
 TEST_F(CompanionChange, AFailedWriteOfEitherFilePutsBothBack) {

@@ -108,6 +108,12 @@ class ByteFile {
   std::size_t read_past_cache(std::int64_t position, std::span<char> buffer);
   void write(std::int64_t position, std::string_view bytes);
   void write(std::string_view bytes);
+  // Inside a change (of this file, or of the file whose companion it is):
+  // the file cut to `length` bytes after the writes before it, the bytes cut
+  // saved in the journal first, so that a rollback gives them back. A length
+  // at or past the end changes nothing; outside a change it is "Illegal
+  // function call".
+  void cut(std::int64_t length);
 
   // The position the next read or write at the current position uses.
   std::int64_t position() const;
