@@ -21,6 +21,7 @@ packages=(
   clang libclang-rt-14-dev  # libFuzzer, for fuzz/run-all.sh
   libssl-dev liblz4-dev  # the browsers' bookmark files: Chromium's checksums, Firefox's .jsonlz4
   lz4 jq  # the tests unpack .jsonlz4 with lz4; the benchmark runs jq beside kalvent
+  acl  # setfacl and getfacl: the tests of ACL entries kept by --in-place
 )
 
 missing=()

@@ -9,6 +9,7 @@ import json
 import os
 import re
 import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -339,6 +340,50 @@ class BatchFaults(InFolder):
             self.skipTest("no user xattrs here")
         self.assertEqual(run("--in-place", "x.htm", cwd=self.dir).returncode, 0)
         self.assertEqual(os.getxattr(self.path("x.htm"), "user.kalvent"), b"kept")
+
+    def test_in_place_keeps_acl_entries(self):
+        # A small file is cleaned among others in memory, a large one as a stream.
+        link = b'<DT><A HREF="u" ADD_DATE="1">A</A>\n'
+        for name, data in (("small.htm", link), ("large.htm", link * 20000)):
+            with self.subTest(name):
+                self.write(name, data)
+                subprocess.run(["setfacl", "-m", "u:nobody:r,g:nogroup:rw", self.path(name)],
+                               check=True)
+                before = subprocess.run(["getfacl", "-c", "-p", self.path(name)], check=True,
+                                        capture_output=True).stdout
+                self.assertIn(b"user:nobody:r--", before)
+                result = run("--quiet", "--in-place", name, cwd=self.dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn(b"ADD_DATE", self.read(name))
+                after = subprocess.run(["getfacl", "-c", "-p", self.path(name)], check=True,
+                                       capture_output=True).stdout
+                self.assertEqual(after, before)
+
+    def test_a_signal_during_in_place_leaves_no_staging_file(self):
+        # Long names make the counts overflow the stderr pipe long before the
+        # last file, so the program is still at work when the signal comes
+        # however fast it runs: it waits for the pipe, which is drained only
+        # after the signal is sent.
+        dirty = b'<A HREF="u" ADD_DATE="1">'
+        names = ["%04d" % i + "x" * 150 + ".htm" for i in range(1500)]
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal_number.name):
+                for name in names:
+                    self.write(name, dirty)
+                program = subprocess.Popen([KALVENT, "--in-place", *names], cwd=self.dir,
+                                           stderr=subprocess.PIPE)
+                self.assertIn(b"cleaned 1 link tag", program.stderr.readline())
+                program.send_signal(signal_number)
+                told = program.communicate()[1]
+                self.assertEqual(program.returncode, -signal_number)
+                self.assertEqual(sorted(os.listdir(self.dir)), sorted(names))
+                # Each file is whole, old or new; those after the stop are untouched.
+                contents = [self.read(name) for name in names]
+                self.assertTrue(set(contents) <= {dirty, b'<A HREF="u">'})
+                self.assertIn(dirty, contents)
+                cleaned = contents.count(b'<A HREF="u">')
+                self.assertEqual(contents[:cleaned], [b'<A HREF="u">'] * cleaned)
+                self.assertEqual(told.count(b"\n") + 1, cleaned)
 
 
 class RealExports(unittest.TestCase):
