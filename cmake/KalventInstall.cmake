@@ -11,7 +11,7 @@ include(CMakePackageConfigHelpers)
 install(DIRECTORY include/kalvent DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 install(TARGETS kalvent_platform_shared kalvent_toolkit_shared EXPORT kalvent-targets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libraries
                 NAMELINK_COMPONENT development)
 install(TARGETS kalvent_platform kalvent_toolkit EXPORT kalvent-targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
@@ -58,3 +58,21 @@ string(REGEX REPLACE "/$" "" kalvent_pc_to_prefix ${kalvent_pc_to_prefix})
 configure_file(cmake/kalvent-toolkit.pc.in ${PROJECT_BINARY_DIR}/kalvent-toolkit.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kalvent-toolkit.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+# Each package's copyright file (the licences of all it ships) and changelog,
+# where Debian looks for them.
+set(KALVENT_MAINTAINER "Kalvent Authors <maintainers@kalvent.org>"
+    CACHE STRING "The packages' maintainer, as a name and a mail address")
+configure_file(cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+                   COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/debian/changelog >
+                           ${PROJECT_BINARY_DIR}/debian/changelog.gz
+                   DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog VERBATIM)
+add_custom_target(kalvent_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+foreach(package IN ITEMS kalvent:runtime libkalvent-toolkit1:libraries kalvent-dev:development)
+  string(REPLACE ":" ";" package ${package})
+  list(GET package 0 name)
+  list(GET package 1 component)
+  install(FILES cmake/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name} COMPONENT ${component})
+endforeach()

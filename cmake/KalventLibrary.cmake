@@ -41,3 +41,18 @@ function(kalvent_complete_links target)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
+
+# A program's manual page, installed compressed as Debian keeps them
+# (gzip -n: the same bytes in every build).
+function(kalvent_install_man_page page)
+  if(NOT KALVENT_INSTALL)
+    return()
+  endif()
+  get_filename_component(name ${page} NAME)
+  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+                     COMMAND gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/${page} > ${compressed}
+                     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${page} VERBATIM)
+  add_custom_target(man_${name} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian packages as a user meets them (run as root, on a machine that
-# may be changed: CI's): builds them with CPack, installs them with apt-get,
+# may be changed: CI's): builds them with CPack, checks them with lintian (no
+# error or warning), installs them with apt-get,
 # checks `kalvent --version`, the manual pages, the toolkit's pages, the
 # static libraries stripped, the tour and the outside program built against
 # /usr with find_package and pkg-config, then removes them and checks that
@@ -16,14 +17,22 @@ fi
 "$top/scripts/setup.sh" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$build_dir" && rm -f kalvent_*.deb kalvent-dev_*.deb && cpack -G DEB >/dev/null)
-cp "$build_dir"/kalvent_*.deb "$build_dir"/kalvent-dev_*.deb "$work/"
+(cd "$build_dir" && rm -f ./*kalvent*.deb && cpack -G DEB >/dev/null)
+cp "$build_dir"/kalvent_*.deb "$build_dir"/libkalvent-toolkit1_*.deb "$build_dir"/kalvent-dev_*.deb \
+  "$work/"
 cd "$work"
 dpkg-deb --field kalvent_*.deb Depends
+# Every error and warning fails; lintian's own notes on running as root do not.
+tags=$(lintian --tag-display-limit 0 ./*.deb 2>/dev/null | grep -E '^[EW]: ' || true)
+if [[ -n $tags ]]; then
+  echo "lintian:" >&2
+  echo "$tags" >&2
+  exit 1
+fi
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq ./kalvent_*.deb ./kalvent-dev_*.deb >/dev/null
-files=$(dpkg -L kalvent kalvent-dev)
+apt-get install -y -qq ./kalvent_*.deb ./libkalvent-toolkit1_*.deb ./kalvent-dev_*.deb >/dev/null
+files=$(dpkg -L kalvent libkalvent-toolkit1 kalvent-dev)
 
 kalvent --version
 man -P cat kalvent | grep -q -- '--in-place'
@@ -54,7 +63,7 @@ g++ -std=c++20 -o outside_pkg_config "$top/tests/end_to_end/outside/outside_prog
   $(pkg-config --cflags --libs kalvent-toolkit)
 ./outside_pkg_config | tail -1
 
-apt-get remove --purge -y -qq kalvent kalvent-dev >/dev/null
+apt-get remove --purge -y -qq kalvent libkalvent-toolkit1 kalvent-dev >/dev/null
 left=0
 while read -r file; do
   if [[ -f $file || -L $file ]]; then

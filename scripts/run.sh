@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${KALVENT_BUILD_DIR:-$top/build}
-"$top/scripts/setup.sh" -DKALVENT_TESTS=OFF
+KALVENT_SETUP=run "$top/scripts/setup.sh" -DKALVENT_TESTS=OFF
 demo="$build_dir/demo"
 mkdir -p "$demo"
 cp -n "$top"/examples/*.HTM "$demo"/ 2>/dev/null || true

@@ -1,28 +1,35 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only the missing
-# ones), then configures and builds kalvent into build/ (or $KALVENT_BUILD_DIR).
+# ones), then configures and builds kalvent into build/ (or $KALVENT_BUILD_DIR)
+# with $KALVENT_JOBS parallel jobs (default: every core).
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${KALVENT_BUILD_DIR:-$top/build}
 
+# What building and running the programs needs (scripts/run.sh asks only for
+# these, with KALVENT_SETUP=run) ...
 packages=(
   cmake g++ make pkg-config
   libncurses-dev libsdl2-dev libpng-dev zlib1g-dev
   libshp-dev  # shapefiles, read by the drawing family
   console-setup-linux  # the console fonts that text on the graphics screen is drawn in
-  googletest libgtest-dev libbenchmark-dev
-  tmux hyperfine time
-  man-db file dpkg-dev  # the package test: man, and dpkg-shlibdeps for CPack
-  ncurses-base  # the terminfo entries the terminal tests run under
-  python3-dbfread python3-dbf gdal-bin  # other readers of the tables we write; the drawing benchmark
-  xvfb xdotool libx11-dev  # the drawing window's test: a virtual display, keys, screenshots
-  gmt-gshhg-low            # coastlines for the drawing converter
-  clang libclang-rt-14-dev  # libFuzzer, for fuzz/run-all.sh
+  ncurses-base  # the terminfo entries the programs draw with
   libssl-dev liblz4-dev  # the browsers' bookmark files: Chromium's checksums, Firefox's .jsonlz4
-  lz4 jq  # the tests unpack .jsonlz4 with lz4; the benchmark runs jq beside kalvent
-  acl  # setfacl and getfacl: the tests of ACL entries kept by --in-place
 )
+# ... and what the tests, benchmarks, fuzzers and packages need besides.
+if [[ ${KALVENT_SETUP:-test} != run ]]; then
+  packages+=(
+    googletest libgtest-dev libbenchmark-dev
+    tmux hyperfine time
+    man-db file dpkg-dev lintian  # the package test: man, dpkg-shlibdeps for CPack, lintian
+    python3-dbfread python3-dbf gdal-bin  # other readers of the tables we write; the drawing benchmark
+    xvfb xdotool libx11-dev  # the drawing window's test: a virtual display, keys, screenshots
+    gmt-gshhg-low            # coastlines for the drawing converter
+    clang libclang-rt-14-dev  # libFuzzer, for fuzz/run-all.sh
+    lz4 jq  # the tests unpack .jsonlz4 with lz4; the benchmark runs jq beside kalvent
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -44,4 +51,4 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S "$top" -B "$build_dir" "$@" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${KALVENT_JOBS:-$(nproc)}"

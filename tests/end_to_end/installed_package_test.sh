@@ -11,7 +11,16 @@ build=$1 source=$2 work=$3 flags=${4:-}
 prefix=$work/prefix
 rm -rf "$work" && mkdir -p "$work"
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
+
+# Stripped, as the README's install line promises: no debug information in
+# the programs or the shared libraries.
+while read -r binary; do
+  if readelf -S --wide "$binary" | grep '\.debug_' >/dev/null; then
+    echo "not stripped: $binary" >&2
+    exit 1
+  fi
+done < <(find "$prefix/bin" "$prefix/lib" -type f \( -perm -u+x -o -name '*.so.*' \))
 
 # Nothing of the terminal or SDL backends, and each header complete.
 if find "$prefix/include" -path '*/terminal/*' -o -path '*/sdl/*' | grep .; then
@@ -35,11 +44,14 @@ cmake --build "$work/outside" -j "$(nproc)" >/dev/null
 "$work/outside/outside_shared" | tail -1
 "$work/outside/outside_static" | tail -1
 
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+# lib/ or Debian's multiarch lib/<triplet>/, as CMAKE_INSTALL_LIBDIR has it.
+pc_file=$(find "$prefix" -name kalvent-toolkit.pc)
+export PKG_CONFIG_PATH=${pc_file%/*}
+libdir=$(pkg-config --variable=libdir kalvent-toolkit)
 # shellcheck disable=SC2046
 g++ -std=c++20 $flags -o "$work/outside_pkg_config" "$source/tests/end_to_end/outside/outside_program.cpp" \
   $(pkg-config --cflags --libs kalvent-toolkit)
-LD_LIBRARY_PATH=$prefix/lib "$work/outside_pkg_config" | tail -1
+LD_LIBRARY_PATH=$libdir "$work/outside_pkg_config" | tail -1
 # The README's line for a prefix the loader does not know: the library
 # folder built into the program.
 # shellcheck disable=SC2046
@@ -55,6 +67,13 @@ sed -n '/^```cmake$/,/^```$/p' "$source/README.md" | sed '1d;$d' >"$work/readme/
 cmake -S "$work/readme" -B "$work/readme/build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$work/readme/build" >/dev/null
+# Started with no terminal it reports the error as the programs do.
+status=0
+err=$(setsid "$work/readme/build/hello" </dev/null 2>&1 >/dev/null) || status=$?
+if [[ $status -ne 2 || $err != "hello: No terminal: run it in a terminal" ]]; then
+  echo "the README's example without a terminal: status $status, '$err'" >&2
+  exit 1
+fi
 
 cmake -S "$source/examples/toolkit-tour" -B "$work/tour" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="$flags" >/dev/null
