@@ -24,7 +24,7 @@ HostInput::HostInput(std::string_view path) : name_(path) {
   if (::fstat(fd_, &status_) != 0) platform::fail_errno(errno, path);
   // Standard input that is a folder fails at its first read, as always.
   if (S_ISDIR(status_.st_mode) && fd_ != STDIN_FILENO) {
-    platform::fail(platform::ErrorCode::kPermissionDenied, path);
+    platform::fail(platform::ErrorCode::kIsADirectory, path);
   }
 }
 

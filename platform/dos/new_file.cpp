@@ -115,7 +115,7 @@ void NewFile::open(const std::string& host_path, Staging staging) {
   // the probe never truncates it.
   struct stat status {};
   if (::stat(target_path_.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode)) fail(ErrorCode::kPermissionDenied, name_);
+    if (S_ISDIR(status.st_mode)) fail(ErrorCode::kIsADirectory, name_);
     if (!S_ISREG(status.st_mode)) fail(ErrorCode::kNotAFile, name_);
     if (!open_retrying(target_path_, O_WRONLY | O_NOCTTY)) fail_errno(errno, name_);
     mode_ = status.st_mode & 07777;

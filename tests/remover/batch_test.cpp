@@ -55,18 +55,19 @@ TEST_F(Batch, CleansInputIntoOutputAndReportsTheCounts) {
 TEST_F(Batch, HelpAndVersionPrintAndSucceed) {
   const auto help = run_process({binary_, "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("kalvent INPUT OUTPUT"), std::string::npos);
+  EXPECT_NE(help.out.find("kalvent [OPTION]... INPUT OUTPUT"), std::string::npos);
   const auto version = run_process({binary_, "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("kalvent ", 0), 0u);
 }
 
-TEST_F(Batch, OtherArgumentsPrintTheUsageAndFail) {
-  for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {binary_, "one"}, {binary_, "a", "b", "c"}, {binary_, "--help", "a", "b"}}) {
+TEST_F(Batch, OtherArgumentsNameWhatIsWrongBeforeTheUsageAndFail) {
+  for (const auto& arguments :
+       std::vector<std::vector<std::string>>{{binary_, "one"}, {binary_, "a", "b", "c"}}) {
     const auto result = run_process(arguments);
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err.rfind("usage:", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.rfind("kalvent: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find("\nusage: kalvent"), std::string::npos) << result.err;
   }
 }
 
@@ -224,7 +225,7 @@ TEST_F(Batch, OutputsThatAreNoFileAreRefusedUntouched) {
       {testing::Thing::kEmptyFile, 0, ""},
       {testing::Thing::kDanglingLink, 2, "kalvent: Link to a missing file: 'OUT.HTM'\n"},
       {testing::Thing::kFifo, 2, "kalvent: Not a regular file: 'OUT.HTM'\n"},
-      {testing::Thing::kDirectory, 2, "kalvent: Permission denied: 'OUT.HTM'\n"},
+      {testing::Thing::kDirectory, 2, "kalvent: Is a directory: 'OUT.HTM'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::thing_name(c.thing));
@@ -315,7 +316,7 @@ TEST_F(Batch, InPlaceCleansEachFileAndGoesOnPastOneThatFails) {
       result.err,
       "kalvent: A.HTM: cleaned 1 link tag and 1 heading tag; 1 link and 1 folder in, 1 and 1 out\n"
       "kalvent: File not found: 'MISSING.HTM'\n"
-      "kalvent: Permission denied: 'DIR.HTM'\n"
+      "kalvent: Is a directory: 'DIR.HTM'\n"
       "kalvent: B.HTM: cleaned 1 link tag and 1 heading tag; 1 link and 1 folder in, 1 and 1 "
       "out\n");
 
@@ -569,7 +570,7 @@ TEST_F(Batch, OptionsThatCannotBeMetPrintTheUsageAndFail) {
            {{"--keep", "TAGS,,SHORTCUTURL"}, no_names},
            {{"--keep", ",TAGS"}, no_names},
            {{"--keep="}, no_names},
-           {{"--dates-only", "--keep"}, no_names},
+           {{"--dates-only", "--keep"}, "kalvent: option '--keep' needs a value\n"},
        }) {
     std::vector<std::string> arguments = {binary_};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -590,8 +591,8 @@ TEST_F(Batch, HelpSaysWhatEachOptionKeepsWithABeforeAndAfterLine) {
   const auto help = run_process({binary_, "--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* line : {
-           "  --keep NAME[,NAME...]  links keep the attributes so named\n",
-           "  --dates-only           links and headings lose only their dates\n",
+           "  -k, --keep NAME[,NAME...]  links keep the attributes so named\n",
+           "      --dates-only         links and headings lose only their dates\n",
            "  --keep TAGS,SHORTCUTURL\n"
            "  <A HREF=\"u\" ADD_DATE=\"1\" ICON=\"data:..\" TAGS=\"a,b\" SHORTCUTURL=\"k\">\n"
            "  <A HREF=\"u\" TAGS=\"a,b\" SHORTCUTURL=\"k\">\n",
