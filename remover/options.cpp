@@ -30,8 +30,7 @@ constexpr std::string_view kUsage =
     "usage: kalvent                     pick a *.HTM bookmark file here and clean it\n"
     "       kalvent [OPTION]... INPUT OUTPUT   clean INPUT into OUTPUT (- is standard\n"
     "                                          input or output)\n"
-    "       kalvent [OPTION]... --in-place[=SUFFIX] FILE...   clean each FILE where it\n"
-    "                                          lies, the original kept as FILE+SUFFIX\n"
+    "       kalvent [OPTION]... --in-place FILE...   clean each FILE where it lies\n"
     "  -q, --quiet              no line of counts on standard error\n"
     "  -k, --keep NAME[,NAME...]  links keep the attributes so named\n"
     "      --dates-only         links and headings lose only their dates\n"
@@ -58,7 +57,7 @@ constexpr std::string_view kDetails =
     "  <H3 PERSONAL_TOOLBAR_FOLDER=\"true\">\n"
     "With either option a tag ends at its first > outside quotes; a tag whose\n"
     "value never closes is copied as it stands. The two cannot be combined.\n"
-    "--in-place leaves a file whose clean copy would be the same bytes as it is.\n\n"
+    "\n"
     "Exit status: 0 done, 1 declined (Esc, or no overwrite), 2 an error.\n";
 
 // "TAGS,SHORTCUTURL" as its names; nothing when one of them is empty.
@@ -108,6 +107,8 @@ RemoverOptions ReadRemoverOptions(const platform::CommandLine& line) {
     } else if (name == "in-place") {
       options.in_place = true;
       options.backup_suffix = given.value.value_or("");
+      // Not kept yet: refused rather than lost.
+      if (!options.backup_suffix.empty()) throw UsageError("--in-place takes no SUFFIX yet");
     } else if (name == "dates-only") {
       options.dates_only = true;
     } else if (name == "to-html") {
