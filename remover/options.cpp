@@ -24,7 +24,9 @@ constexpr std::array kSpecs{
 constexpr std::string_view kHelp =
     "kalvent - cleans a Netscape bookmark file: every link tag loses the attributes\n"
     "after its address (dates, icons, tags and the rest) and every folder heading\n"
-    "all of its attributes; the options keep some of them.\n\n";
+    "all of its attributes; the options keep some of them. Given files, it also\n"
+    "cleans a Chromium Bookmarks file or a Firefox backup (.json, .jsonlz4) of\n"
+    "their dates, each kind known by its content.\n\n";
 
 constexpr std::string_view kUsage =
     "usage: kalvent                     pick a *.HTM bookmark file here and clean it\n"
@@ -45,9 +47,9 @@ constexpr std::string_view kDetails =
     "  <A HREF=\"u\">\n"
     "  <H3 ADD_DATE=\"1\" LAST_MODIFIED=\"2\" PERSONAL_TOOLBAR_FOLDER=\"true\">\n"
     "  <H3>\n"
-    "--keep NAME[,NAME...]: a link keeps the attributes of those names (in any\n"
-    "letter case) after its address, as written, each with the blanks before it,\n"
-    "in their order; every other one goes, and a heading keeps none:\n"
+    "--keep NAME[,NAME...]: a link or heading keeps the attributes of those names\n"
+    "(in any letter case) after its address, as written, each with the blanks\n"
+    "before it, in their order; every other one goes:\n"
     "  --keep TAGS,SHORTCUTURL\n"
     "  <A HREF=\"u\" ADD_DATE=\"1\" ICON=\"data:..\" TAGS=\"a,b\" SHORTCUTURL=\"k\">\n"
     "  <A HREF=\"u\" TAGS=\"a,b\" SHORTCUTURL=\"k\">\n"
@@ -57,6 +59,15 @@ constexpr std::string_view kDetails =
     "  <H3 PERSONAL_TOOLBAR_FOLDER=\"true\">\n"
     "With either option a tag ends at its first > outside quotes; a tag whose\n"
     "value never closes is copied as it stands. The two cannot be combined.\n"
+    "A Chromium Bookmarks file loses date_added, date_modified, date_last_used and\n"
+    "meta_info's last_visited_desktop, its checksums made to hold again; a Firefox\n"
+    "backup loses dateAdded and lastModified, a .jsonlz4 packed again. Every other\n"
+    "byte stays; --keep NAME keeps the member of exactly that name. --to-html\n"
+    "writes either as an HTML export, cleaned as the options say.\n"
+    "The line on standard error counts what was cleaned and the links and folders\n"
+    "in and out, which must agree or nothing is written:\n"
+    "  kalvent: cleaned 120 link tags and 8 heading tags; 120 links and 8 folders\n"
+    "  in, 120 and 8 out\n"
     "\n"
     "Exit status: 0 done, 1 declined (Esc, or no overwrite), 2 an error.\n";
 
