@@ -161,6 +161,8 @@ class Model {
   struct Tags {
     std::int64_t links = 0;
     std::int64_t headings = 0;
+    std::int64_t links_in = 0;  // "<A HREF" and "<H3" in any letter case
+    std::int64_t folders_in = 0;
   };
 
   // The usage is the help's block from "usage:" to its first blank line;
@@ -184,21 +186,33 @@ class Model {
     Fail("?", name);
     expected_.loose_error = true;
   }
+  static std::int64_t Occurrences(const std::string& bytes, std::string_view tag) {
+    std::int64_t count = 0;
+    for (std::size_t at = bytes.find('<'); at != std::string::npos; at = bytes.find('<', at + 1)) {
+      if (bytes.size() - at < tag.size()) continue;
+      bool same = true;
+      for (std::size_t i = 1; i < tag.size() && same; ++i) {
+        same = testing::upper_ascii(bytes[at + i]) == tag[i];
+      }
+      if (same) ++count;
+    }
+    return count;
+  }
   static std::string Counts(const std::string& prefix, const Tags& tags) {
-    return prefix + "cleaned " + std::to_string(tags.links) + " link tags and " +
-           std::to_string(tags.headings) + " heading tags\n";
+    const auto counted = [](std::int64_t n, const std::string& thing) {
+      return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+    };
+    return prefix + "cleaned " + counted(tags.links, "link tag") + " and " +
+           counted(tags.headings, "heading tag") + "; " + counted(tags.links_in, "link") + " and " +
+           counted(tags.folders_in, "folder") + " in, " + std::to_string(tags.links_in) + " and " +
+           std::to_string(tags.folders_in) + " out\n";
   }
 
   // The folder's name for the file: its own name, the one name that differs
   // only in case, or a new name as given.
-  std::string Resolve(const std::string& name) const {
-    if (expected_.folder.contains(name)) return name;
-    std::optional<std::string> match;
-    for (const auto& [host_name, bytes] : expected_.folder) {
-      if (SameIgnoringCase(host_name, name)) match = host_name;
-    }
-    return match.value_or(name);
-  }
+  // Batch names are host paths exactly as given.
+  std::string Resolve(const std::string& name) const { return name; }
+
   bool IsDirectory(const std::string& name) const {
     if (name == "." || name == "..") return true;
     const auto entry = expected_.folder.find(Resolve(name));
@@ -225,7 +239,7 @@ class Model {
       return std::nullopt;
     }
     if (out != "-" && IsDirectory(out)) {
-      Fail("Permission denied", out);
+      Fail("Is a directory", out);
       return std::nullopt;
     }
     std::string bytes;
@@ -235,7 +249,7 @@ class Model {
       Fail("Bad file name or number", in);
       return std::nullopt;
     } else if (IsDirectory(in)) {
-      Fail("Permission denied", in);
+      Fail("Is a directory", in);
       return std::nullopt;
     } else if (const auto entry = expected_.folder.find(Resolve(in));
                entry != expected_.folder.end()) {
@@ -245,7 +259,8 @@ class Model {
       return std::nullopt;
     }
     const std::string between = testing::clean_by_rules(bytes, true);
-    const Tags tags{CountByRules(bytes, true), CountByRules(between, false)};
+    const Tags tags{CountByRules(bytes, true), CountByRules(between, false),
+                    Occurrences(bytes, "<A HREF"), Occurrences(bytes, "<H3")};
     const std::string cleaned = testing::clean_by_rules(between, false);
     if (out == "-") {
       expected_.output += cleaned;
@@ -322,10 +337,9 @@ Actual Run(const std::vector<std::string>& arguments, const std::string& input,
 const std::string& HelpText() {
   static const std::string help = [] {
     const Actual actual = Run({"kalvent", "--help"}, "", 0);
-    const std::string first =
-        "kalvent - removes the date attributes from a Netscape bookmark file\n\n";
-    if (actual.status != 0 || !actual.output.starts_with(first + "usage: kalvent") ||
-        !actual.error.empty() || !actual.output.ends_with("\n"))
+    if (actual.status != 0 || !actual.output.starts_with("kalvent - ") ||
+        actual.output.find("\n\nusage: kalvent") == std::string::npos || !actual.error.empty() ||
+        !actual.output.ends_with("\n"))
       finding("--help prints no help");
     return actual.output;
   }();
