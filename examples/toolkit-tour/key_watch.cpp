@@ -3,9 +3,15 @@
 namespace kalvent::tour {
 
 std::optional<int> KeyWatch::next_key(std::chrono::milliseconds timeout) {
+  if (paint_) paint_();
   const std::optional<int> key = inner_->read_key(timeout);
   if (key) last_ = *key;
   return key;
+}
+
+bool KeyWatch::key_waiting() {
+  if (paint_) paint_();
+  return inner_->key_pressed();
 }
 
 WatchedKeys::WatchedKeys() {

@@ -5,6 +5,7 @@
 //   kalvent-tour --picture OUT.png --keys KEYS [--codepage N] [TABLE.DBF]
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -97,6 +98,10 @@ Options ReadOptions(const platform::CommandLine& line) {
   }
   if (!line.operands.empty()) options.places.table = std::filesystem::absolute(line.operands[0]);
   if (!options.picture && line.has("keys")) throw platform::UsageError("--keys needs --picture");
+  // The terminal takes KALVENT_CODEPAGE; a picture is drawn without one.
+  const char* variable = std::getenv("KALVENT_CODEPAGE");
+  options.places.code_page_given =
+      options.code_page || (!options.picture && variable != nullptr && *variable != '\0');
   return options;
 }
 

@@ -9,7 +9,9 @@
 namespace kalvent::tour {
 
 void FormsPage(const KeyWatch& keys);
-void TablePage(const KeyWatch& keys, const std::filesystem::path& table);
+// `page_given`: the user chose the screen's code page; otherwise the
+// table's own page, when it is one, becomes the screen's.
+void TablePage(const KeyWatch& keys, const std::filesystem::path& table, bool page_given);
 void NumbersPage(const KeyWatch& keys);
 void CalendarPage(const KeyWatch& keys);
 void ImagesPage(const KeyWatch& keys);

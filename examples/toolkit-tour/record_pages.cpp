@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "table_texts.h"
+
 namespace kalvent::tour {
 
 namespace {
@@ -14,20 +16,22 @@ std::string NumberColumn(std::string text, std::int64_t count) {
   return text + "  ";
 }
 
-std::string RecordLine(std::int64_t record, std::int64_t count,
-                       const std::vector<std::string>& values) {
-  std::string line = NumberColumn(std::to_string(record), count);
+PageText RecordLine(std::int64_t record, std::int64_t count, const std::vector<PageText>& values) {
+  PageText line;
+  line.append(NumberColumn(std::to_string(record), count));
   for (std::size_t i = 1; i < values.size(); ++i) {
-    if (i > 1) line += " | ";
-    line += toolkit::TrimBlanks(values[i]);
+    if (i > 1) line.append(" | ");
+    line.append(values[i].trimmed());
   }
   return line;
 }
 
-std::string TurnLine(std::string_view mark, std::int64_t first, std::int64_t last,
-                     std::int64_t count) {
-  return NumberColumn(std::string(mark), count) + "Records " + std::to_string(first) + " to " +
-         std::to_string(last);
+PageText TurnLine(std::string_view mark, std::int64_t first, std::int64_t last,
+                  std::int64_t count) {
+  PageText line;
+  line.append(NumberColumn(std::string(mark), count) + "Records " + std::to_string(first) + " to " +
+              std::to_string(last));
+  return line;
 }
 
 }  // namespace
@@ -44,15 +48,15 @@ RecordPage PageOf(std::int64_t record, std::int64_t count) {
   return {first, std::min(first + kPageRecords - 1, count), count};
 }
 
-std::vector<std::string> PageLines(toolkit::Table& table, const RecordPage& page) {
-  std::vector<std::string> lines{""};
+std::vector<PageText> PageLines(toolkit::Table& table, const RecordPage& page) {
+  std::vector<PageText> lines(1);
   lines.reserve(static_cast<std::size_t>(page.entries() + 1));
   if (page.turns_back()) {
     lines.push_back(TurnLine("<", std::max<std::int64_t>(1, page.first - kPageRecords),
                              page.first - 1, page.count));
   }
   for (std::int64_t record = page.first; record <= page.last; ++record) {
-    lines.push_back(RecordLine(record, page.count, table.read(record)));
+    lines.push_back(RecordLine(record, page.count, ShownValues(table, record)));
   }
   if (page.turns_on()) {
     lines.push_back(

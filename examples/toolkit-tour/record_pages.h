@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "page_text.h"
 #include <kalvent/toolkit.h>
 
 namespace kalvent::tour {
@@ -39,7 +40,8 @@ struct RecordPage {
 // nearest one); an empty table has one empty page.
 RecordPage PageOf(std::int64_t record, std::int64_t count);
 
-// The page's entries for PickFromList: [0] unused, then a line per entry.
-std::vector<std::string> PageLines(toolkit::Table& table, const RecordPage& page);
+// The page's entries for PickFromList: [0] unused, then a line per entry,
+// in the screen's code page.
+std::vector<PageText> PageLines(toolkit::Table& table, const RecordPage& page);
 
 }  // namespace kalvent::tour

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "page_text.h"
 #include "tour_screen.h"
 
 namespace kalvent::tour {
@@ -27,8 +28,11 @@ struct Slot {
   int width;
 };
 
-void ShowLeftOut(int left_out) {
-  if (left_out > 0) Status(std::to_string(left_out) + " more fields are kept as they are.");
+void ShowLeftOut(int left_out, bool any_lacking) {
+  std::string news;
+  if (left_out > 0) news = std::to_string(left_out) + " more fields are kept as they are. ";
+  if (any_lacking) news += "A \"?\" in red: a letter the code page lacks, its field kept.";
+  if (!news.empty()) Status(news);
 }
 
 }  // namespace
@@ -39,13 +43,15 @@ std::string FieldName(const toolkit::FieldDescriptor& field) {
 
 bool EditRecordForm(const KeyWatch& keys, std::string_view title,
                     const std::vector<toolkit::FieldDescriptor>& fields,
-                    std::vector<std::string>& values) {
+                    std::vector<std::string>& values, const std::vector<PageText>& marks,
+                    const std::vector<bool>& locked) {
   Backdrop(title, " Enter/Down: next  Up: back  Enter past the last: write  Esc: no change");
   values.resize(fields.size());
   // Each field's whole text, at its length: an appended record's start empty.
   std::vector<std::string> texts(fields.size());
   std::vector<Slot> slots;
   int left_out = 0;
+  bool any_lacking = false;
   for (std::size_t i = 1; i < fields.size(); ++i) {
     const int length = fields[i].length;
     texts[i] = values[i];
@@ -69,14 +75,30 @@ bool EditRecordForm(const KeyWatch& keys, std::string_view title,
       toolkit::DrawFieldSlot(kFieldColumn - 1, row, static_cast<float>(width));
       toolkit::PrintFixedWidth(kFieldColumn, row, kPaper, kFieldInk, texts[i].substr(offset),
                                static_cast<float>(width));
+      if (i < marks.size()) {
+        MarkLacking(kFieldColumn, static_cast<int>(row), width, marks[i], offset);
+        any_lacking = any_lacking || !marks[i].whole();
+      }
       slots.push_back({i, offset, width});
     }
   }
-  ShowLeftOut(left_out);
+  ShowLeftOut(left_out, any_lacking);
 
+  const auto is_locked = [&](std::size_t field) { return field < locked.size() && locked[field]; };
   std::size_t at = 0;
+  bool upwards = false;
   while (at < slots.size()) {
     const Slot& slot = slots[at];
+    if (is_locked(slot.field)) {
+      // Passed over in the way the user was going; upwards from the top on down.
+      if (upwards && at > 0) {
+        --at;
+      } else {
+        upwards = false;
+        ++at;
+      }
+      continue;
+    }
     std::string& text = texts[slot.field];
     std::string shown = text.substr(slot.offset, static_cast<std::size_t>(slot.width));
     float field_number = kHere;
@@ -87,8 +109,10 @@ bool EditRecordForm(const KeyWatch& keys, std::string_view title,
     text.replace(slot.offset, shown.size(), shown);
     if (field_number == kHere + 1) {
       ++at;
+      upwards = false;
     } else if (field_number == kHere - 1 && at > 0) {
       --at;
+      upwards = true;
     }
   }
 

@@ -11,11 +11,13 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "pages.h"
 #include "record_pages.h"
 #include "table_form.h"
+#include "table_texts.h"
 #include "tour_screen.h"
 #include <kalvent/toolkit.h>
 
@@ -32,7 +34,23 @@ constexpr std::string_view kPagedListKeys =
 
 // The table's file name without its folder, as the screens show it.
 std::string ShownName(const Table& table) {
-  return std::filesystem::path(table.name()).filename().string();
+  return platform::screen_text_from_utf8(std::filesystem::path(table.name()).filename().string());
+}
+
+constexpr int kListLeft = 4;
+constexpr int kListTop = 5;
+constexpr int kListWidth = 72;
+constexpr int kListHeight = 15;
+
+// What PickFromList draws is its own: the marks of characters the page
+// lacks go on again before each key, on whichever entries the rows show.
+void MarkListRows(const std::unordered_map<std::string, const PageText*>& marked) {
+  const auto& screen = platform::machine().screen();
+  for (int row = kListTop; row < kListTop + kListHeight; ++row) {
+    const std::string shown = screen.row_text(row - 1).substr(kListLeft - 1, kListWidth);
+    const auto found = marked.find(shown);
+    if (found != marked.end()) MarkLacking(kListLeft, row, kListWidth, *found->second);
+  }
 }
 
 std::string TwoDigits(int number) {
@@ -44,17 +62,18 @@ void TableBackdrop(Table& table, std::string_view help) {
   Backdrop("dBASE table " + ShownName(table), help);
   const auto& header = table.header();
   Ink(kInk);
-  toolkit::PrintCentered(2, std::to_string(table.count()) + " records of " +
-                                std::to_string(header.record_length) + " bytes, " +
-                                std::to_string(table.field_count()) + " fields, changed " +
-                                std::to_string(1900 + header.year) + "-" + TwoDigits(header.month) +
-                                "-" + TwoDigits(header.day));
+  const std::string encoding = table.encoding();
+  toolkit::PrintCentered(
+      2, std::to_string(table.count()) + " records of " + std::to_string(header.record_length) +
+             " bytes, " + std::to_string(table.field_count()) + " fields, changed " +
+             std::to_string(1900 + header.year) + "-" + TwoDigits(header.month) + "-" +
+             TwoDigits(header.day) + (encoding.empty() ? "" : ", " + encoding));
 }
 
 // The record picked in the list (starting on `chosen`), 0 for Esc. A
 // table of more than one page is shown a page at a time, its first and last
 // entries turning the page.
-std::int64_t PickRecord(Table& table, std::int64_t chosen) {
+std::int64_t PickRecord(const KeyWatch& keys, Table& table, std::int64_t chosen) {
   const std::int64_t count = table.count();
   if (count == 0) {
     TableBackdrop(table, kListKeys);
@@ -70,10 +89,23 @@ std::int64_t PickRecord(Table& table, std::int64_t chosen) {
              ": records " + std::to_string(page.first) + " to " + std::to_string(page.last) +
              "; < and > turn the page.");
     }
-    const std::vector<std::string> lines = PageLines(table, page);
+    const std::vector<PageText> texts = PageLines(table, page);
+    std::vector<std::string> lines;
+    lines.reserve(texts.size());
+    std::unordered_map<std::string, const PageText*> marked;
+    for (const PageText& text : texts) {
+      lines.push_back(text.bytes);
+      if (text.whole()) continue;
+      std::string row = text.bytes.substr(0, kListWidth);
+      row.resize(kListWidth, ' ');
+      marked.emplace(std::move(row), &text);
+    }
     float pick = static_cast<float>(page.entry_of(std::clamp(chosen, page.first, page.last)));
     Ink(kFieldInk);
-    toolkit::PickFromList(lines, static_cast<std::int16_t>(page.entries()), 4, 5, 72, 15, pick);
+    const PaintBeforeKeys marks(
+        keys, marked.empty() ? std::function<void()>() : [&marked] { MarkListRows(marked); });
+    toolkit::PickFromList(lines, static_cast<std::int16_t>(page.entries()), kListLeft, kListTop,
+                          kListWidth, kListHeight, pick);
     const auto entry = static_cast<std::int64_t>(pick);
     if (entry == 0) return 0;
     const std::int64_t record = page.record_at(entry);
@@ -96,9 +128,12 @@ void OneRecord(const KeyWatch& keys, Table& table, std::int64_t record) {
   float choice = 1;
   toolkit::ChooseFromMenu(MenuTitle(title, items), items, 2, 34, 9, kFieldInk, 4, 0, 7, choice);
   if (choice == 1) {
-    std::vector<std::string> values = table.read(record);
-    if (EditRecordForm(keys, title + " of " + ShownName(table), table.fields(), values)) {
-      table.write(record, values);
+    const std::vector<PageText> shown = ShownValues(table, record);
+    std::vector<std::string> values;
+    for (const PageText& text : shown) values.push_back(text.bytes);
+    if (EditRecordForm(keys, title + " of " + ShownName(table), table.fields(), values, shown,
+                       LockedFields(table, shown))) {
+      WriteShown(table, record, shown, values);
     }
   } else if (choice == 2) {
     toolkit::PrintFixedWidth(1, 25, kHelpPaper, 0, " y: remove it  any other key: keep it", 80);
@@ -110,7 +145,7 @@ void OneRecord(const KeyWatch& keys, Table& table, std::int64_t record) {
 
 void Browse(const KeyWatch& keys, Table& table, std::int64_t start) {
   std::int64_t record = start;
-  while ((record = PickRecord(table, record)) != 0) OneRecord(keys, table, record);
+  while ((record = PickRecord(keys, table, record)) != 0) OneRecord(keys, table, record);
 }
 
 void Find(const KeyWatch& keys, Table& table) {
@@ -173,31 +208,36 @@ void Append(const KeyWatch& keys, Table& table) {
   if (EditRecordForm(keys,
                      "New record " + std::to_string(table.count() + 1) + " of " + ShownName(table),
                      table.fields(), values)) {
-    table.append(values);
+    AppendShown(table, values);
   }
 }
 
 }  // namespace
 
-void TablePage(const KeyWatch& keys, const std::filesystem::path& path) {
+void TablePage(const KeyWatch& keys, const std::filesystem::path& path, bool page_given) {
   // A file that is not a table is refused with the routines' own message.
   std::optional<Table> opened;
   try {
     opened.emplace(path.string());
   } catch (const platform::FatalError& error) {
-    Backdrop("dBASE table " + path.filename().string(), " Any key: back to the families");
+    Backdrop("dBASE table " + platform::screen_text_from_utf8(path.filename().string()),
+             " Any key: back to the families");
     Ink(kInk);
-    toolkit::PrintCentered(3, path.string());
+    toolkit::PrintCentered(3, platform::screen_text_from_utf8(path.string()));
     Status(error.what());
     ReadKey();
     return;
   }
   Table& table = *opened;
+  // The screen speaks the table's own page, unless the user named one.
+  if (!page_given) {
+    if (const int page = ScreenPageOf(table); page != 0) platform::set_code_page(page);
+  }
   float choice = 1;
   while (true) {
     TableBackdrop(table, " Enter: do it  Esc: back to the families");
     Ink(kInk);
-    toolkit::PrintCentered(3, path.string());
+    toolkit::PrintCentered(3, platform::screen_text_from_utf8(path.string()));
     const std::vector<std::string> items{"",
                                          "Browse and edit ",
                                          "Find a text     ",

@@ -54,7 +54,7 @@ void RunTour(const Places& places) {
         FormsPage(keys.watch());
         break;
       case 2:
-        TablePage(keys.watch(), table);
+        TablePage(keys.watch(), table, places.code_page_given);
         break;
       case 3:
         NumbersPage(keys.watch());

@@ -14,6 +14,7 @@ struct Places {
   std::optional<std::filesystem::path> table;  // absolute; else a sample is written
   std::filesystem::path drawings;              // a folder of drawing files
   std::string draw_program;                    // kalvent-draw, by path or name
+  bool code_page_given = false;                // by --codepage or KALVENT_CODEPAGE
 };
 
 void RunTour(const Places& places);

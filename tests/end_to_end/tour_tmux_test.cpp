@@ -31,12 +31,17 @@ class TourInTmux : public ::testing::Test {
 
   // The tour with its scratch folders under tmp/, no window system (the
   // drawing item then says so and stays), and its status kept.
-  void start(const std::string& arguments = "") {
-    const std::string script =
-        "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; TMPDIR=\"$PWD/tmp\" \"$0\" " + arguments +
-        "; echo $? > status; exec cat > /dev/null";
-    ASSERT_EQ(pane_.start(script, 80, 25, {KALVENT_TOUR_BINARY}).status, 0);
+  // `environment`: assignments for the tour's process alone.
+  void start(const std::string& arguments = "", const std::string& environment = "") {
+    launch(arguments, environment);
     ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  }
+
+  void launch(const std::string& arguments, const std::string& environment) {
+    const std::string script =
+        "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; TMPDIR=\"$PWD/tmp\" " + environment +
+        " \"$0\" " + arguments + "; echo $? > status; exec cat > /dev/null";
+    ASSERT_EQ(pane_.start(script, 80, 25, {KALVENT_TOUR_BINARY}).status, 0);
   }
 
   // Esc in the main menu ends the tour normally, its scratch folder gone.
@@ -44,7 +49,14 @@ class TourInTmux : public ::testing::Test {
     pane_.send({"Escape"});
     ASSERT_TRUE(eventually([&] { return read_file(dir_.path() / "status") == "0\n"; }))
         << pane_.capture();
-    EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "tmp"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "tmp")) << listing(dir_.path() / "tmp");
+  }
+
+  static std::string listing(const std::filesystem::path& folder) {
+    std::string names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      names += entry.path().lexically_relative(folder).string() + "\n";
+    return names;
   }
 
   // Esc from a table's list back to the table's menu. Esc with a digit
@@ -444,6 +456,105 @@ TEST_F(TourInTmux, FileThatIsNotATableIsRefused) {
   EXPECT_EQ(read_file(garbage), "garbage\n");
   RecordProperty("peak_memory_kb", std::to_string(peak));
 }
+
+const std::vector<toolkit::FieldDescriptor> kCityFields = {
+    {}, toolkit::MakeField("NAME", 'C', 20), toolkit::MakeField("CITY", 'C', 12)};
+
+// A table in `encoding` of (name, city) records in UTF-8, made through the
+// record door.
+void MakeCities(const std::string& dos_name, const std::string& encoding,
+                const std::vector<std::pair<std::string, std::string>>& records) {
+  toolkit::Table table = toolkit::Table::Create(dos_name, kCityFields, {encoding});
+  for (const auto& [name, city] : records) table.add({{"NAME", name}, {"CITY", city}});
+}
+
+struct CodePageTourCase {
+  const char* environment;  // for the tour
+  const char* arguments;
+};
+
+class Cp866TableInTmux : public TourInTmux,
+                         public ::testing::WithParamInterface<CodePageTourCase> {};
+
+// A DOS Cyrillic table shows its letters, in the page the user gives or,
+// given none, in the table's own; a record saved keeps the letters of the
+// fields not changed.
+TEST_P(Cp866TableInTmux, ShowsAndTakesItsLetters) {
+  const CodePageTourCase& c = GetParam();
+  MakeCities("kniga.dbf", "CP866", {{"Пушкин", "Москва"}, {"Толстой", "Ясная Поляна"}});
+  start(c.arguments, c.environment);
+  pane_.send({"2", "Enter"});
+  ASSERT_TRUE(pane_.shows("2 records of 33 bytes, 2 fields, changed")) << pane_.capture();
+  EXPECT_TRUE(pane_.shows(", CP866")) << pane_.capture();
+  pane_.send({"1", "Enter"});
+  ASSERT_TRUE(pane_.shows("1  Пушкин | Москва")) << pane_.capture();
+  EXPECT_TRUE(pane_.shows("2  Толстой | Ясная Поляна")) << pane_.capture();
+  pane_.send({"Down", "Enter", "1", "Enter"});
+  ASSERT_TRUE(pane_.shows("Record 2 of kniga.dbf")) << pane_.capture();
+  pane_.send({"Lev Tolstoy", "Enter", "Enter"});
+  ASSERT_TRUE(pane_.shows("2  Lev Tolstoy | Ясная Поляна")) << pane_.capture();
+  back_to_table_menu();
+  pane_.send({"Escape"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
+
+  toolkit::Table table("kniga.dbf");
+  EXPECT_EQ(table.encoding(), "CP866");
+  EXPECT_EQ(table.get(1).text("NAME"), "Пушкин");
+  EXPECT_EQ(table.get(2).text("NAME"), "Lev Tolstoy");
+  EXPECT_EQ(table.get(2).text("CITY"), "Ясная Поляна");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, Cp866TableInTmux,
+                         ::testing::Values(CodePageTourCase{"KALVENT_CODEPAGE=866", "kniga.dbf"},
+                                           CodePageTourCase{"", "kniga.dbf"},
+                                           CodePageTourCase{"", "--codepage 866 kniga.dbf"}));
+
+// A Windows Cyrillic table on a DOS Cyrillic screen: the letters page 866
+// holds show, the one it lacks (ґ) is a "?" in red in the list and the form,
+// and its field is passed over in the form and kept when the record is saved.
+TEST_F(TourInTmux, Cp1251TableShowsWhatThePageLacksAsQuestionMarksAndKeepsIt) {
+  MakeCities("misto.dbf", "CP1251", {{"Київ", "ґанок"}, {"Львів", "Ринок"}});
+  start("misto.dbf", "KALVENT_CODEPAGE=866");
+  pane_.send({"2", "Enter"});
+  ASSERT_TRUE(pane_.shows(", CP1251")) << pane_.capture();
+  pane_.send({"1", "Enter"});
+  ASSERT_TRUE(pane_.shows("1  Київ | ?анок")) << pane_.capture();
+  // The question mark alone is in light red (SGR 91), in the list and the form.
+  const auto red_mark = [&] { return pane_.capture(true).find("\x1b[91m?") != std::string::npos; };
+  EXPECT_TRUE(eventually(red_mark)) << pane_.capture(true);
+  pane_.send({"Enter", "1", "Enter"});
+  ASSERT_TRUE(pane_.shows("Record 1 of misto.dbf")) << pane_.capture();
+  EXPECT_TRUE(pane_.shows("the code page lacks")) << pane_.capture();
+  EXPECT_TRUE(eventually(red_mark)) << pane_.capture(true);
+  // Enter after the name goes past the city to the end, and writes.
+  pane_.send({"Odesa", "Enter"});
+  ASSERT_TRUE(pane_.shows("1  Odesa | ?анок")) << pane_.capture();
+  back_to_table_menu();
+  pane_.send({"Escape"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
+
+  toolkit::Table table("misto.dbf");
+  EXPECT_EQ(table.get(1).text("NAME"), "Odesa");
+  EXPECT_EQ(table.get(1).text("CITY"), "ґанок");
+  EXPECT_EQ(table.get(2).text("NAME"), "Львів");
+}
+
+class BadCodePageInTmux : public TourInTmux, public ::testing::WithParamInterface<const char*> {};
+
+// KALVENT_CODEPAGE that names no DOS page ends the start: status 2, the
+// variable named.
+TEST_P(BadCodePageInTmux, EndsWithStatusTwoNamingTheVariable) {
+  launch("", std::string("KALVENT_CODEPAGE=") + GetParam());
+  ASSERT_EQ(read_when_written(dir_.path() / "status"), "2\n") << pane_.capture();
+  EXPECT_TRUE(pane_.shows("Illegal function call")) << pane_.capture();
+  EXPECT_TRUE(pane_.shows("KALVENT_CODEPAGE")) << pane_.capture();
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BadCodePageInTmux,
+                         ::testing::Values("999", "cp866", "-866", "437x"));
 
 }  // namespace
 }  // namespace kalvent::testing
