@@ -79,6 +79,7 @@ class TerminalDisplay : public ScreenListener, private SignalPicture {
   int current_shell_row() const;
   // A signal's last picture: the memory as it stands against the last frame.
   std::size_t settle(int& next_cell, std::span<char> out) const noexcept override;
+  int shell_row_now() const noexcept override { return shell_row(screen_); }
 
   TextScreen& screen_;
   int tty_fd_;

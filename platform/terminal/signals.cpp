@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <kalvent/platform/dos/work_file.h>
@@ -71,7 +72,11 @@ void wake(char event) {
 // Async-signal-safe: write, tcsetattr and dup2, and the picture's settle,
 // which only copies bytes.
 void restore_terminal() {
-  const int row = state.shell_row;
+  int row = state.shell_row;
+  // The picture drawn now is the memory's, which may reach below the last frame.
+  if (row != kAfterMessage && row >= 0 && state.picture != nullptr) {
+    row = std::clamp(state.picture->shell_row_now(), 1, kShellRows - 1);
+  }
   if (row >= 0 && row < kShellRows) {
     // The too-small message stands where the picture was.
     if (row != kAfterMessage && state.picture != nullptr) {
@@ -118,6 +123,16 @@ void on_ending_signal(int signal) {
   ::sigaction(signal, &state.previous[signal], nullptr);
   ::raise(signal);
   errno = saved_errno;
+}
+
+// std::exit runs no destructor of the program's stack: the terminal is
+// given back here, as a signal gives it back.
+void on_exit() {
+  if (state.armed) {
+    state.armed = 0;
+    restore_terminal();
+  }
+  remove_work_files_now();
 }
 
 void on_stop(int signal) {
@@ -181,6 +196,8 @@ TerminalSignals::TerminalSignals(const EmergencyRestore& restore) {
   if (state.in_use) throw std::logic_error("terminal signals installed twice");
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) fail_errno(errno);
+  static const bool exit_restores = std::atexit(on_exit) == 0;
+  if (!exit_restores) fail_errno(ENOMEM);
   state.in_use = true;
   state.wake_read = pipe_fds[0];
   state.wake_write = pipe_fds[1];

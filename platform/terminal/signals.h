@@ -7,7 +7,7 @@
 // which the program ignores so that a write past the size limit fails
 // instead). SIGTSTP restores the terminal before the stop; SIGCONT takes the
 // screen modes back. SIGWINCH and SIGCONT wake the display through a pipe so
-// it can redraw.
+// it can redraw. A program's std::exit restores the terminal the same way.
 #pragma once
 
 #include <termios.h>
@@ -33,6 +33,9 @@ class SignalPicture {
   // Fills `out` with whole cells from `next_cell` on, moving it past them
   // (kCells: done); returns the bytes written.
   virtual std::size_t settle(int& next_cell, std::span<char> out) const noexcept = 0;
+  // The row the shell goes on at below the memory as it stands now, which
+  // may hold more than the last frame showed.
+  virtual int shell_row_now() const noexcept = 0;
 
  protected:
   ~SignalPicture() = default;

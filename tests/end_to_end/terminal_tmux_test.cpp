@@ -146,6 +146,44 @@ TEST_P(TerminalInTmux, FatalErrorIsReportedBelowThePictureAfterTheRestore) {
   EXPECT_EQ(after.row_text(row + kRows).substr(0, report.size()), report);
 }
 
+// Ways out that run no destructor: std::exit after a key, and a crash
+// before any frame but the first, blank one. Each gives the modes back,
+// shows the memory's picture and puts the shell below it.
+TEST_P(TerminalInTmux, ExitAndEarlyCrashLeaveThePictureAndTheShellBelowIt) {
+  struct WayOut {
+    const char* mode;
+    const char* status;
+    const char* shown;     // on the screen after
+    const char* cursor_y;  // the shell's row, from 0
+  };
+  const std::vector<WayOut> cases = {
+      {"exit", "0", "key x", "24"},
+      // The shell says "Aborted" on row 4, below the picture, and goes on below.
+      {"crash", "134", "CRASH ROW 1", "4"},
+  };
+  for (const WayOut& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::filesystem::remove(dir_.path() / "status");
+    std::filesystem::remove(dir_.path() / "after");
+    std::filesystem::remove(dir_.path() / "ready");
+    const std::string script =
+        "stty -g > before; \"$0\" ready " + std::string(c.mode) +
+        "; code=$?; stty -g > after; echo $code > status; exec cat > /dev/null";
+    ASSERT_EQ(pane_.start(script, kColumns, kRows, {KALVENT_TERMINAL_DEMO}).status, 0);
+    if (std::string(c.mode) == "exit") {
+      ASSERT_TRUE(eventually([&] { return std::filesystem::exists(dir_.path() / "ready"); }));
+      tmux({"send-keys", "x"});
+    }
+    EXPECT_EQ(wait_for_status(), c.status);
+    expect_modes_restored();
+    EXPECT_TRUE(pane_.shows(c.shown)) << pane_.capture();
+    EXPECT_EQ(tmux({"display-message", "-p", "#{cursor_flag} #{cursor_y}"}).out,
+              std::string("1 ") + c.cursor_y + "\n")
+        << pane_.capture();
+    tmux({"kill-server"});
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalInTmux, ::testing::ValuesIn(kTerminalTypes),
                          [](const auto& info) { return test_name(info.param); });
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "toolkit/common/clipped_text.h"
 #include <kalvent/platform/colours.h>
 #include <kalvent/platform/keys.h>
 #include <kalvent/platform/machine.h>
@@ -13,11 +14,12 @@ namespace kalvent::toolkit {
 
 namespace {
 
+// Wide, so that a window far off the screen moves without overflow.
 struct Window {
-  int left;
-  int top;
-  int width;
-  int height;
+  std::int64_t left;
+  std::int64_t top;
+  std::int64_t width;
+  std::int64_t height;
 };
 
 // Wide indexes: a starting index far outside the list must not overflow when moved.
@@ -27,12 +29,13 @@ struct ListState {
   std::int64_t current;
 };
 
-// Exactly width characters: cut, or padded with spaces so the bar covers the row.
-std::string FitToWidth(std::string_view text, int width) {
-  const auto length = static_cast<std::size_t>(std::max(width, 0));
-  std::string fitted(text.substr(0, length));
-  fitted.resize(length, ' ');
-  return fitted;
+// Characters from `from` of the row's `width`, `length` of them: cut, or
+// padded with spaces so the bar covers the row.
+std::string RowPart(std::string_view text, std::int64_t from, std::int64_t length) {
+  const auto start = std::min(static_cast<std::size_t>(from), text.size());
+  std::string part(text.substr(start, static_cast<std::size_t>(length)));
+  part.resize(static_cast<std::size_t>(length), ' ');
+  return part;
 }
 
 void ShowRows(const std::vector<std::string>& names, const ListState& state, const Window& window) {
@@ -40,28 +43,27 @@ void ShowRows(const std::vector<std::string>& names, const ListState& state, con
   // Only rows on the screen and in the list: a window of any height costs
   // what it shows. Rows outside the list keep what the screen shows.
   const std::int64_t first = std::max<std::int64_t>({0, 1 - window.top, 1 - state.first_visible});
-  const std::int64_t last =
-      std::min<std::int64_t>({std::int64_t{window.height} - 1, platform::kRows - window.top,
-                              state.count - state.first_visible});
+  const std::int64_t last = std::min<std::int64_t>(
+      {window.height - 1, platform::kRows - window.top, state.count - state.first_visible});
+  // Rows are cut at the screen's edges, as in the other routines; only the
+  // cells on the screen are made.
+  const std::int64_t width = std::max<std::int64_t>(window.width, 0);
+  const std::int64_t hidden = std::clamp<std::int64_t>(1 - window.left, 0, width);
+  const std::int64_t shown = std::clamp<std::int64_t>(
+      std::min<std::int64_t>(width, platform::kColumns + 1 - window.left) - hidden, 0,
+      platform::kColumns);
   for (std::int64_t i = first; i <= last; ++i) {
     const std::int64_t k = state.first_visible + i;
     screen.set_foreground(k == state.current ? platform::kWhite : platform::kGreen);
-    screen.locate(window.top + static_cast<int>(i), window.left);
     // A count beyond the caller's array shows blank rows rather than reading past it.
     const auto index = static_cast<std::size_t>(k);
     const std::string_view entry = index < names.size() ? std::string_view(names[index]) : "";
-    // A row wider than the screen wraps as the screen wraps it; past the
-    // screen's last cell nothing more shows, so nothing more is made.
-    const std::int64_t row = window.top + i;
-    const std::int64_t cells_left =
-        (platform::kRows - row + 2) * platform::kColumns + std::max(0, 1 - window.left);
-    screen.write_line(
-        FitToWidth(entry, static_cast<int>(std::min<std::int64_t>(window.width, cells_left))));
+    WriteAsLine(window.top + i, window.left + hidden, RowPart(entry, hidden, shown));
   }
 }
 
 // One key's action; false when the key ends the choice.
-bool ApplyKey(int key, ListState& state, int height, float& chosen) {
+bool ApplyKey(int key, ListState& state, std::int64_t height, float& chosen) {
   const std::int64_t last_first = state.count - height + 1;
   switch (key) {
     case platform::kKeyDown:

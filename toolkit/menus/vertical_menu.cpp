@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "toolkit/common/clipped_text.h"
@@ -87,10 +88,18 @@ void ChooseFromMenu(std::string_view title, const std::vector<std::string>& item
   WriteAsLine(menu.top + 1, menu.left + 1, title);
   if (choice < 1 || choice > count) choice = 1;
   const std::int64_t first = round_to_whole(choice);
-  // Items below the screen would not show; a huge count costs no passes.
-  const std::int64_t last_shown =
-      std::min<std::int64_t>(menu.count, platform::kRows - menu.top - 2);
-  for (std::int64_t i = 1; i <= last_shown; ++i) {
+  // Items off the screen would not show: only the rows on it are passed,
+  // worked out from the top and count as given, however far off they are.
+  const double top_row =
+      std::isnan(top) ? static_cast<double>(menu.top) : std::nearbyint(static_cast<double>(top));
+  const double first_shown = std::max(1.0, -1.0 - top_row);
+  const double last_count = std::isnan(count) ? static_cast<double>(menu.count)
+                                              : std::nearbyint(static_cast<double>(count));
+  const double last_shown =
+      std::min(last_count, static_cast<double>(platform::kRows) - 2.0 - top_row);
+  const std::int64_t from = first_shown <= last_shown ? static_cast<std::int64_t>(first_shown) : 1;
+  const std::int64_t to = first_shown <= last_shown ? static_cast<std::int64_t>(last_shown) : 0;
+  for (std::int64_t i = from; i <= to; ++i) {
     ShowItem(menu, i, i == first ? menu.highlight : menu.normal);
   }
   while (ApplyKey(menu, WaitForKey(), choice)) {
