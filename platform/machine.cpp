@@ -67,6 +67,7 @@ void Machine::reset() {
 }
 
 bool Machine::held_file_conflicts(std::uint64_t device, std::uint64_t inode, bool exclusive) const {
+  if (held_file_count_.load(std::memory_order_acquire) == 0) return false;
   const std::lock_guard guard(held_files_mutex_);
   const auto found = held_files_.find({device, inode});
   if (found == held_files_.end()) return false;
@@ -77,6 +78,7 @@ bool Machine::claim_held_file(std::uint64_t device, std::uint64_t inode, bool ex
   if (held_file_conflicts(device, inode, exclusive)) return false;
   const std::lock_guard guard(held_files_mutex_);
   HeldFile& held = held_files_[{device, inode}];
+  if (!held.exclusive && held.shared == 0) held_file_count_.fetch_add(1, std::memory_order_release);
   if (exclusive) {
     held.exclusive = true;
   } else {
@@ -94,7 +96,10 @@ void Machine::release_held_file(std::uint64_t device, std::uint64_t inode, bool 
   } else if (found->second.shared > 0) {
     --found->second.shared;
   }
-  if (!found->second.exclusive && found->second.shared == 0) held_files_.erase(found);
+  if (!found->second.exclusive && found->second.shared == 0) {
+    held_files_.erase(found);
+    held_file_count_.fetch_sub(1, std::memory_order_release);
+  }
 }
 
 Machine& machine() {

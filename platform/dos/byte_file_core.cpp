@@ -112,7 +112,16 @@ std::size_t ByteFileCore::read_into(std::int64_t position_from_1, std::span<char
   // Bytes that one held run holds whole (a table's header under the
   // caller's lock, read at every append) need nothing stored.
   if (held_.read_whole(offset, buffer)) return buffer.size();
-  const std::size_t done = cache_.read(file_.get(), offset, buffer, name_);
+  std::span<char> stored_part = buffer;
+  if (holding()) {
+    // No one else writes meanwhile: past the stored end lie only the held
+    // writes, and the file need not be asked.
+    const std::int64_t stored = held_stored_length();
+    stored_part = buffer.first(static_cast<std::size_t>(
+        std::clamp<std::int64_t>(stored - offset, 0, static_cast<std::int64_t>(buffer.size()))));
+  }
+  const std::size_t done =
+      stored_part.empty() ? 0 : cache_.read(file_.get(), offset, stored_part, name_);
   return held_.overlay(offset, buffer, done);
 }
 
@@ -134,7 +143,8 @@ std::int64_t ByteFileCore::stored_length() const {
 
 std::int64_t ByteFileCore::held_stored_length() const {
   if (held_stored_length_ >= 0) return held_stored_length_;
-  return held_stored_length_ = recent_.length().value_or(stored_length());
+  const std::optional<std::int64_t> seen = recent_.length();
+  return held_stored_length_ = seen ? *seen : stored_length();
 }
 
 std::int64_t ByteFileCore::length() const {
@@ -361,7 +371,7 @@ void ByteFileCore::hold_writes() {
 void ByteFileCore::recover_journal() {
   require_open();
   if (!journal_.kept()) return;
-  const Standing standing = journal_.look(file_.get(), name_);
+  const Standing standing = journal_.look(file_.get(), name_, lock_.kind() == Lock::kExclusive);
   if (standing != Standing::kPending && standing != Standing::kIdle) return;
   const FileSizeSignalIgnored signal_ignored(true);
   try {
@@ -417,7 +427,6 @@ void ByteFileCore::begin_change() {
     }
     state_ = outside_change();
   }
-  size_limited_ = size_limited_ || file_size_limited();
   if (state_ == ChangeState::kIdle) {
     held_stored_length_ = -1;
     recent_.forget();

@@ -32,7 +32,9 @@ constexpr std::uint32_t kPendingWithCompanion = 3;
 constexpr std::uint64_t kCompanionBit = std::uint64_t{1} << 63;
 
 void put(std::string& bytes, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+  char little_endian[8];
+  for (int i = 0; i < width; ++i) little_endian[i] = static_cast<char>(value >> (8 * i));
+  bytes.append(little_endian, static_cast<std::size_t>(width));
 }
 
 std::uint64_t get(std::string_view bytes, std::size_t at, int width) {
@@ -77,7 +79,9 @@ struct Header {
 };
 
 std::string encode(const Header& header) {
-  std::string bytes(kMagic);
+  std::string bytes;
+  bytes.reserve(kHeaderBytes);
+  bytes += kMagic;
   put(bytes, header.state, 4);
   put(bytes, 0, 4);
   put(bytes, header.serial, 8);
@@ -356,17 +360,30 @@ bool unlink_if_same(const std::string& path, const PathIdentity& identity) {
 
 RollbackJournal::RollbackJournal(std::string file_path, const OpenFileIdentity& file)
     : journal_path_(file_path.empty() ? std::string() : std::move(file_path) + "-journal"),
-      file_(file) {}
+      file_(file) {
+  journal_name_ = journal_path_.substr(journal_path_.rfind('/') + 1);
+}
 
-RollbackJournal::Standing RollbackJournal::look(int file_fd, std::string_view file_name) {
+RollbackJournal::Standing RollbackJournal::look(int file_fd, std::string_view file_name,
+                                                bool exclusive) {
   if (!kept()) return Standing::kNothing;
-  const std::optional<PathIdentity> standing = identity_of(journal_path_);
+  // One name looked up in the folder, not the whole path; the folder is
+  // opened at the first look, since most files never hold a table.
+  if (!folder_) {
+    folder_ =
+        open_retrying(journal_path_.substr(0, journal_path_.rfind('/') + 1), O_PATH | O_DIRECTORY);
+  }
+  const std::optional<PathIdentity> standing =
+      folder_ ? identity_of(journal_name_, folder_.get()) : identity_of(journal_path_);
   if (!standing) {
     // Removed by another handle, which found it idle.
     if (!unfinished_) drop_own();
     return Standing::kNothing;
   }
-  if (journal_ && *standing == own_ && !unfinished_) return Standing::kOwn;
+  if (journal_ && *standing == own_ && !unfinished_) {
+    own_standing_ = own_standing_ || exclusive;
+    return Standing::kOwn;
+  }
   return inspect(journal_path_, own_, static_cast<bool>(journal_), file_fd, file_, file_name)
       .standing;
 }

@@ -67,8 +67,9 @@ class RollbackJournal {
     kNotOurs,      // not a journal of this program
   };
   // A look without opening anything where nothing or this handle's own
-  // idle journal stands (one status call).
-  Standing look(int file_fd, std::string_view file_name);
+  // idle journal stands (one status call). Under the exclusive lock, this
+  // handle's own journal seen there stays its own until the lock goes.
+  Standing look(int file_fd, std::string_view file_name, bool exclusive);
   // Under the exclusive lock, through a descriptor open for writing: rolls
   // back a pending journal of the file and removes it, removes an idle one,
   // leaves the others; what stood there.
@@ -126,6 +127,9 @@ class RollbackJournal {
   std::string header(bool pending) const;
 
   std::string journal_path_;
+  // The folder and the name in it, for the look that every read makes.
+  FileDescriptor folder_;
+  std::string journal_name_;
   OpenFileIdentity file_{};
   FileDescriptor journal_;  // this handle's own journal, once made
   PathIdentity own_{};

@@ -160,16 +160,45 @@ bool holds_no_value(std::span<const char> bytes, const Field& field) {
 }  // namespace
 
 bool IsWrittenType(char type) {
-  return std::string_view("CNFDL").find(type) != std::string_view::npos;
+  // Asked for every field of every record written.
+  switch (type) {
+    case 'C':
+    case 'N':
+    case 'F':
+    case 'D':
+    case 'L':
+      return true;
+    default:
+      return false;
+  }
 }
 
 void PutNoValue(std::span<char> out, const Field& field) {
   // FoxPro keeps numbers, dates with times and memo block numbers of four
   // bytes in binary; its null flags are bits.
-  const bool binary =
-      std::string_view("IYBT0").find(field.type) != std::string_view::npos ||
-      (std::string_view("MGP").find(field.type) != std::string_view::npos && field.length == 4) ||
-      field.name == "_NullFlags";
+  bool binary = false;
+  switch (field.type) {
+    case 'C':
+    case 'N':
+    case 'F':
+    case 'D':
+    case 'L':
+      break;
+    case 'I':
+    case 'Y':
+    case 'B':
+    case 'T':
+    case '0':
+      binary = true;
+      break;
+    case 'M':
+    case 'G':
+    case 'P':
+      binary = field.length == 4;
+      break;
+    default:
+      binary = field.name == "_NullFlags";
+  }
   std::fill(out.begin(), out.end(), binary ? '\0' : ' ');
 }
 

@@ -175,11 +175,13 @@ std::size_t ReadInto(platform::ByteFile& file, const TableAccess& access, std::i
 }
 
 TableHeader ReadHeader(platform::ByteFile& file, const TableAccess& access) {
-  // The header's whole first 32 bytes, which a change's journal checks its
-  // table by: read now, they need no read of their own there.
   std::array<char, 32> bytes{};
-  const std::size_t got =
-      access.own_lock() ? file.read_past_cache(1, bytes) : file.read_into(1, bytes);
+  // Under the routine's own lock the header's whole first 32 bytes, which a
+  // change's journal checks its table by: read now, they need no read of
+  // their own there. Under the caller's the 12 that the held header holds.
+  const std::size_t got = access.own_lock()
+                              ? file.read_past_cache(1, bytes)
+                              : file.read_into(1, std::span(bytes).first(kHeaderBytes));
   return DecodeHeader(std::string_view(bytes.data(), got));
 }
 
@@ -202,7 +204,8 @@ std::int64_t RecordsBeforeEndMark(platform::ByteFile& file, const TableAccess& a
   // where the file ends, without asking the file's length.
   const std::int64_t counted_end = start + count * length;
   if (counted_end >= 1) {
-    const std::string probe = ReadBytes(file, access, counted_end, 3);
+    std::array<char, 3> bytes{};
+    const std::string_view probe(bytes.data(), ReadInto(file, access, counted_end, bytes));
     const bool ends_after_count =
         probe.size() == 1 ||
         (probe.size() >= 2 && (probe[1] == kEndMark || (probe.size() == 2 && length > 1)));
