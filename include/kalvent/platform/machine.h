@@ -3,6 +3,7 @@
 // headless ones; the toolkit reaches them only through machine().
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -90,6 +91,8 @@ class Machine {
     bool exclusive = false;
   };
   std::map<std::pair<std::uint64_t, std::uint64_t>, HeldFile> held_files_;
+  // How many files are claimed: every lock asks, and most programs claim none.
+  std::atomic<std::size_t> held_file_count_ = 0;
   // The clock's date, worked out once a second: a table append stamps it.
   mutable std::time_t date_second_ = -1;
   mutable Date clock_date_{};
