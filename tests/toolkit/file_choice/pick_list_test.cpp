@@ -161,6 +161,50 @@ TEST_F(PickListTest, LongEntryIsCutAtWidthAndFrameStays) {
   EXPECT_EQ(machine_.screen.row_text(kTop).substr(0, 18), "\xB3SHORT          \xB3 ");
 }
 
+struct EdgeCase {
+  float left;
+  float top;
+  float width;
+  std::string row6;  // the first item row, trailing blanks cut
+};
+
+// A window reaching past the screen's edges is cut there: nothing wraps onto
+// the next rows, and a window far off the screen (at or below -2^31) shows
+// nothing and moves like any other.
+TEST_F(PickListTest, RowsAreCutAtTheScreensEdgesWherePlaced) {
+  const std::string name = "A_NAME_LONGER_THAN_THE_ROOM_LEFT.HTM";
+  const std::vector<EdgeCase> cases = {
+      // The frame's left side in column 69, the text to column 80.
+      {70, 6, 30,
+       std::string(68, ' ') + "\xB3"
+                              "A_NAME_LONG"},
+      // Name characters 6 to 12 in columns 1 to 7, the frame's right side in 8.
+      {-4, 6, 12, "E_LONGE\xB3"},
+      {-2147483648.0f, 6, 4e9f, ""},
+      {2, -2147483648.0f, 15, ""},
+      {-3e9f, -3e9f, 20, ""},
+  };
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top));
+    machine_.screen.set_colour(platform::kLightGrey, platform::kBlack);
+    machine_.screen.clear();
+    const std::vector<std::string> names = {"", name, name, name};
+    machine_.keys.press(kKeyDown);
+    machine_.keys.press(kKeyEnd);
+    machine_.keys.press(kKeyEnter);
+    float chosen = 1;
+    PickFromList(names, 3, c.left, c.top, c.width, 3, chosen);
+    EXPECT_EQ(chosen, 3);
+    std::string row6 = machine_.screen.row_text(5);
+    row6.erase(row6.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row6, c.row6);
+    for (int y = 9; y < platform::kRows; ++y) {
+      EXPECT_EQ(machine_.screen.row_text(y), std::string(platform::kColumns, ' '))
+          << "row " << y + 1;
+    }
+  }
+}
+
 TEST_F(PickListTest, FrameLiesOneCellOutsideTheWindow) {
   Pick(NumberedNames(25), 25, {kKeyEnter});
   const std::string horizontal(15, '\xC4');

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -165,6 +166,37 @@ TEST_F(MenuTest, AMenuReachingPastTheScreenIsCutAndDoesNotWrap) {
   EXPECT_EQ(Cells(machine_.screen, 23, 70, 11), ".....      ");
   for (int row = 21; row <= 25; ++row) {
     EXPECT_EQ(Cells(machine_.screen, row, 1, 5), ".....") << "row " << row;
+  }
+}
+
+}  // namespace
+}  // namespace kalvent::toolkit
+
+namespace kalvent::toolkit {
+namespace {
+
+struct FarMenuCase {
+  float top;
+  float count;
+};
+
+// A menu whose top lies far above the screen, with a count of any size,
+// passes only the rows on the screen: its work is the screen's, not the
+// count's, and Esc still clears and returns 0.
+TEST(FarMenu, WorkIsBoundedByTheScreen) {
+  const float infinity = std::numeric_limits<float>::infinity();
+  const std::vector<FarMenuCase> cases = {
+      {-1e30f, infinity}, {-1e30f, 1e30f}, {-2147483648.0f, infinity}, {-5e9f, 6e9f}};
+  for (const FarMenuCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + " " + std::to_string(c.count));
+    platform::HeadlessMachine machine = platform::install_headless();
+    machine.keys.press(platform::kKeyEnd);
+    machine.keys.press(platform::kKeyEsc);
+    const std::vector<std::string> items = {"", "Apple ", "Banana"};
+    float choice = 1;
+    ChooseFromMenu("Fruit", items, c.count, 5, c.top, 15, 1, 0, 7, choice);
+    EXPECT_EQ(choice, 0);
+    EXPECT_LT(machine.screen.work_done(), 100'000u);
   }
 }
 
