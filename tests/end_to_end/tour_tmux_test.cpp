@@ -27,6 +27,10 @@ class TourInTmux : public ::testing::Test {
   void SetUp() override {
     if (!pane_.available()) GTEST_SKIP() << "tmux is not installed";
     std::filesystem::create_directory(dir_.path() / "tmp");
+    // As a login session has: without it the sound library's client makes
+    // its runtime folder in TMPDIR, which is the tour's to keep empty.
+    std::filesystem::create_directory(dir_.path() / "run");
+    std::filesystem::permissions(dir_.path() / "run", std::filesystem::perms::owner_all);
   }
 
   // The tour with its scratch folders under tmp/, no window system (the
@@ -39,7 +43,9 @@ class TourInTmux : public ::testing::Test {
 
   void launch(const std::string& arguments, const std::string& environment) {
     const std::string script =
-        "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; TMPDIR=\"$PWD/tmp\" " + environment +
+        "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; TMPDIR=\"$PWD/tmp\" "
+        "XDG_RUNTIME_DIR=\"$PWD/run\" " +
+        environment +
         " \"$0\" " + arguments + "; echo $? > status; exec cat > /dev/null";
     ASSERT_EQ(pane_.start(script, 80, 25, {KALVENT_TOUR_BINARY}).status, 0);
   }
