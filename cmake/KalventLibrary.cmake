@@ -10,7 +10,9 @@
 function(kalvent_add_library name)
   set(objects kalvent_${name}_objects)
   add_library(${objects} OBJECT ${ARGN})
-  set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  # Only what the public headers mark KALVENT_API is exported (abi/).
+  set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${objects} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
   kalvent_target_options(${objects})
 
@@ -32,6 +34,10 @@ function(kalvent_add_library name)
   # Sanitizer and fuzzer link options for the shared library's own link.
   kalvent_target_options(kalvent_${name}_shared)
   kalvent_complete_links(kalvent_${name}_shared)
+  target_link_options(kalvent_${name}_shared PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/abi/exports.map)
+  set_property(TARGET kalvent_${name}_shared APPEND PROPERTY
+    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/abi/exports.map)
 endfunction()
 
 # A shared library that names every library it needs, so that dpkg-shlibdeps

@@ -1,5 +1,3 @@
-#include "platform/dos/command_interpreter.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include "platform/dos/command_syntax.h"
 #include "platform/dos/dir_listing.h"
 #include <kalvent/platform/codepage/ascii_case.h>
+#include <kalvent/platform/dos/command_interpreter.h>
 #include <kalvent/platform/dos/names.h>
 #include <kalvent/platform/dos/work_file.h>
 #include <kalvent/platform/fatal_error.h>

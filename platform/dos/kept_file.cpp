@@ -1,5 +1,3 @@
-#include "platform/dos/kept_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include "platform/dos/link_target.h"
 #include "platform/dos/name_lookup.h"
 #include "platform/dos/staged_file.h"
+#include <kalvent/platform/dos/kept_file.h>
 #include <kalvent/platform/fatal_error.h>
 
 namespace kalvent::platform {

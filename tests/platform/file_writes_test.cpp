@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "fatal_error_of.h"
-#include "platform/dos/command_interpreter.h"
 #include "temp_dir.h"
+#include <kalvent/platform/dos/command_interpreter.h>
 #include <kalvent/platform/dos/files.h>
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/platform/file_descriptor.h>
@@ -160,7 +160,7 @@ class Pipe {
   }
   int write_fd() const { return write_end_.get(); }
   std::string read_all() {
-    write_end_.close();
+    static_cast<void>(write_end_.close());
     std::string bytes;
     char buffer[4096];
     ssize_t n = 0;

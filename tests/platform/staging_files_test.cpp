@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "in_child.h"
-#include "platform/dos/kept_file.h"
 #include "run_process.h"
 #include "temp_dir.h"
 #include <kalvent/platform/dos/files.h>
+#include <kalvent/platform/dos/kept_file.h>
 #include <kalvent/platform/file_descriptor.h>
 
 namespace {
@@ -171,7 +171,7 @@ class LiveWriter {
   LiveWriter& operator=(const LiveWriter&) = delete;
   ~LiveWriter() {
     if (child_ <= 0) return;
-    release_.close();
+    static_cast<void>(release_.close());
     int status = 0;
     ::waitpid(child_, &status, 0);
   }

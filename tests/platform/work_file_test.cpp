@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos/command_interpreter.h"
 #include "platform/terminal/signals.h"
 #include "temp_dir.h"
+#include <kalvent/platform/dos/command_interpreter.h>
 #include <kalvent/platform/dos/files.h>
 #include <kalvent/platform/dos/work_file.h>
 #include <kalvent/platform/headless.h>

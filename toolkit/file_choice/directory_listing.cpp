@@ -2,8 +2,8 @@
 #include <limits>
 #include <utility>
 
-#include "platform/dos/command_interpreter.h"
 #include "toolkit/file_choice/listing_lines.h"
+#include <kalvent/platform/dos/command_interpreter.h>
 #include <kalvent/platform/dos/files.h>
 #include <kalvent/platform/dos/work_file.h>
 #include <kalvent/toolkit/file_choice.h>

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos/command_interpreter.h"
-#include "platform/dos/kept_file.h"
+#include <kalvent/platform/dos/command_interpreter.h>
+#include <kalvent/platform/dos/kept_file.h>
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/platform/machine.h>
 #include <kalvent/toolkit/common.h>

@@ -6,19 +6,21 @@
 #include <string>
 #include <string_view>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
 // 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 865, 866 or 869;
 // any other is "Illegal function call" and leaves the page as it was.
-void set_code_page(int page);
-int code_page();
+KALVENT_API void set_code_page(int page);
+KALVENT_API int code_page();
 
 // Screen text as UTF-8 in the current page: byte 0x00 is a blank, 0x01-0x1F
 // and 0x7F CP437's glyphs, every other byte the page's own character.
-std::string utf8_from_screen_text(std::string_view bytes);
+KALVENT_API std::string utf8_from_screen_text(std::string_view bytes);
 // UTF-8 as screen text in the current page: a character the page lacks (or
 // a broken sequence) becomes "?"; a character that is both a CP437 glyph and
 // one of the page's own characters (such as ¶ and §) gives the page's byte.
-std::string screen_text_from_utf8(std::string_view utf8);
+KALVENT_API std::string screen_text_from_utf8(std::string_view utf8);
 
 }  // namespace kalvent::platform

@@ -1,9 +1,11 @@
 // Shows the text screen's memory somewhere (a terminal, or nowhere in tests).
 #pragma once
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
-class Display {
+class KALVENT_API Display {
  public:
   virtual ~Display() = default;
   // Shows the screen now, changed cells only.

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
 enum class ErrorCode {
@@ -43,11 +45,11 @@ enum class ErrorCode {
   kNoTerminal,            // started with no controlling terminal to draw the screen on
 };
 
-std::string_view error_name(ErrorCode code);
+KALVENT_API std::string_view error_name(ErrorCode code);
 // The error that an errno value of a failed file operation stands for.
-ErrorCode error_from_errno(int error_number);
+KALVENT_API ErrorCode error_from_errno(int error_number);
 
-class FatalError : public std::exception {
+class KALVENT_API FatalError : public std::exception {
  public:
   FatalError(ErrorCode code, std::string file_name);
   // With where in the file: "Shapefile damaged: 'X', record 3".
@@ -63,15 +65,15 @@ class FatalError : public std::exception {
   std::string message_;
 };
 
-[[noreturn]] void fail(ErrorCode code, std::string_view file_name = {});
-[[noreturn]] void fail_errno(int error_number, std::string_view file_name = {});
+[[noreturn]] KALVENT_API void fail(ErrorCode code, std::string_view file_name = {});
+[[noreturn]] KALVENT_API void fail_errno(int error_number, std::string_view file_name = {});
 
 // The name the program was started under, without its folder: "kalvent",
 // "kalvent-draw", or a program of one's own built on the toolkit.
-std::string program_name();
+KALVENT_API std::string program_name();
 
 // The report line, "<program>: <error>\n", written to standard error.
-void write_fatal_report(const FatalError& error);
+KALVENT_API void write_fatal_report(const FatalError& error);
 
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitDeclined = 1;

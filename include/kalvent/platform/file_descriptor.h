@@ -13,9 +13,11 @@
 #include <string_view>
 #include <utility>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
-class FileDescriptor {
+class KALVENT_API FileDescriptor {
  public:
   FileDescriptor() = default;
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -37,7 +39,7 @@ class FileDescriptor {
 
   // False, with errno set, when closing reports a failure; the descriptor
   // is released either way.
-  bool close() {
+  [[nodiscard]] bool close() {
     const int fd = release();
     return fd < 0 || ::close(fd) == 0 || errno == EINTR;
   }
@@ -71,7 +73,7 @@ inline std::int64_t size_of(int fd) {
 
 // What stands under a path, without following a link, asked the same way:
 // its kind and identity. Nothing when nothing stands there (errno says why).
-struct PathIdentity {
+struct KALVENT_API PathIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   bool regular = false;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include <kalvent/platform/api.h>
 #include <kalvent/platform/display.h>
 #include <kalvent/platform/keyboard.h>
 #include <kalvent/platform/speaker.h>
@@ -17,12 +18,12 @@
 namespace kalvent::platform {
 
 // A test that reads past the end of its script fails at once instead of hanging.
-class ScriptExhausted : public std::logic_error {
+class KALVENT_API ScriptExhausted : public std::logic_error {
  public:
   ScriptExhausted() : std::logic_error("the test read a key past the end of its script") {}
 };
 
-class ScriptedKeyboard : public Keyboard {
+class KALVENT_API ScriptedKeyboard : public Keyboard {
  public:
   // Key codes (kKeyUp, 'a', ...).
   ScriptedKeyboard& press(int key_code);
@@ -47,7 +48,7 @@ class ScriptedKeyboard : public Keyboard {
   int idle_reads_ = 0;
 };
 
-class RecordingSpeaker : public Speaker {
+class KALVENT_API RecordingSpeaker : public Speaker {
  public:
   struct Tone {
     double frequency_hz;
@@ -59,7 +60,7 @@ class RecordingSpeaker : public Speaker {
 };
 
 // Counts pauses and lets no time pass.
-class RecordingTimer : public Timer {
+class KALVENT_API RecordingTimer : public Timer {
  public:
   void pause(std::chrono::microseconds time) override {
     ++pauses;
@@ -69,7 +70,7 @@ class RecordingTimer : public Timer {
   std::chrono::microseconds total{0};
 };
 
-class NullDisplay : public Display {
+class KALVENT_API NullDisplay : public Display {
  public:
   void refresh() override { ++refreshes; }
   void restore() override {}
@@ -81,7 +82,7 @@ class GraphicsScreen;
 
 // The machine reset to a fresh screen with headless backends, and typed
 // handles on them for the test.
-struct HeadlessMachine {
+struct KALVENT_API HeadlessMachine {
   TextScreen& screen;
   ScriptedKeyboard& keys;
   RecordingSpeaker& speaker;
@@ -89,6 +90,6 @@ struct HeadlessMachine {
   GraphicsScreen& graphics;
   RecordingTimer& timer;
 };
-HeadlessMachine install_headless();
+KALVENT_API HeadlessMachine install_headless();
 
 }  // namespace kalvent::platform

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
-class Keyboard {
+class KALVENT_API Keyboard {
  public:
   // Looks once and does not wait. The real backends pace a loop of such
   // looks (the screen is shown, up to a frame passes) so that it never spins.

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include <kalvent/platform/api.h>
 #include <kalvent/platform/display.h>
 #include <kalvent/platform/graphics/screen.h>
 #include <kalvent/platform/keyboard.h>
@@ -30,7 +31,7 @@ enum class ChangeDurability { kKilled, kPowerLoss };
 
 class CodePageTable;
 
-class Machine {
+class KALVENT_API Machine {
  public:
   Machine();
   ~Machine();
@@ -98,11 +99,11 @@ class Machine {
   mutable Date clock_date_{};
 };
 
-Machine& machine();
+KALVENT_API Machine& machine();
 
 // The keyboard of a machine that nothing was installed on: a program that
 // reads a key from it forgot its TerminalMachine, which the fatal error
 // (kNoKeyboard) says. No key ever waits on it.
-std::unique_ptr<Keyboard> no_keyboard();
+KALVENT_API std::unique_ptr<Keyboard> no_keyboard();
 
 }  // namespace kalvent::platform

@@ -1,6 +1,8 @@
 // The PC speaker.
 #pragma once
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
 // The key tone: the toolkit's routines sound it for a key they refuse, the
@@ -10,7 +12,7 @@ inline constexpr double kKeyToneTicks = 0.2;
 
 inline constexpr double kTicksPerSecond = 18.2;
 
-class Speaker {
+class KALVENT_API Speaker {
  public:
   virtual ~Speaker() = default;
   // A tone lasts its time whether or not it can be heard.

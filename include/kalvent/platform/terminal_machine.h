@@ -23,9 +23,11 @@
 
 #include <memory>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
-class TerminalMachine {
+class KALVENT_API TerminalMachine {
  public:
   TerminalMachine();
   ~TerminalMachine();

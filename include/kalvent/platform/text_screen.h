@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
 inline constexpr int kColumns = 80;
@@ -31,13 +33,13 @@ constexpr std::uint8_t attribute_of(std::uint16_t cell) {
 }
 
 // Told after every change of the screen, so a display can decide when to show it.
-class ScreenListener {
+class KALVENT_API ScreenListener {
  public:
   virtual ~ScreenListener() = default;
   virtual void screen_written() = 0;
 };
 
-class TextScreen {
+class KALVENT_API TextScreen {
  public:
   TextScreen();
 

@@ -5,15 +5,17 @@
 #include <chrono>
 #include <thread>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
-class Timer {
+class KALVENT_API Timer {
  public:
   virtual ~Timer() = default;
   virtual void pause(std::chrono::microseconds time) = 0;
 };
 
-class SleepingTimer : public Timer {
+class KALVENT_API SleepingTimer : public Timer {
  public:
   void pause(std::chrono::microseconds time) override { std::this_thread::sleep_for(time); }
 };

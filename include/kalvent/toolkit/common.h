@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include <kalvent/platform/api.h>
 #include <kalvent/platform/speaker.h>
 
 namespace kalvent::toolkit {
@@ -11,7 +12,7 @@ namespace kalvent::toolkit {
 // Numbers that serve as positions, lengths and counts become whole numbers
 // with halves going to the even neighbour (2.5 -> 2, 3.5 -> 4).
 
-std::int32_t round_to_whole(double value);
+KALVENT_API std::int32_t round_to_whole(double value);
 
 // Key waits shared by the toolkit's screen routines: the key tone, a plain
 // wait for a key, and the wait of the field editors, which shows the cursor
@@ -23,16 +24,16 @@ inline constexpr double kKeyToneTicks = platform::kKeyToneTicks;
 inline constexpr char kCursorMark = '\xFE';
 
 // 300 Hz for 0.2 of a clock tick.
-void SoundKeyTone();
+KALVENT_API void SoundKeyTone();
 
 // Waits for a key without looking again and again (the backend sleeps until
 // one comes); its key code (256 + scan code for an extended key).
-int WaitForKey();
+KALVENT_API int WaitForKey();
 
 // Polls the keyboard; each pass writes the cursor mark and then `under` into
 // the cell at (row, column), both as a line. The pass that reads a key is the
 // last, so the cell shows `under` again when the key code is returned.
 // A cell off the screen is not written.
-int WaitForKeyWithCursorMark(std::int64_t row, std::int64_t column, char under);
+KALVENT_API int WaitForKeyWithCursorMark(std::int64_t row, std::int64_t column, char under);
 
 }  // namespace kalvent::toolkit

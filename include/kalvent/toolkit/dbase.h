@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <kalvent/platform/api.h>
 #include <kalvent/platform/dos/files.h>
 
 namespace kalvent::toolkit {
@@ -49,7 +50,7 @@ namespace kalvent::toolkit {
 // read the table meanwhile.
 
 // Bytes 0-11 of the file, in their order and widths.
-struct TableHeader {
+struct KALVENT_API TableHeader {
   std::uint8_t version;
   std::uint8_t year;  // years since 1900, as every reader takes it
   std::uint8_t month;
@@ -61,7 +62,7 @@ struct TableHeader {
 static_assert(sizeof(TableHeader) == 12);
 
 // Bytes 0-17 of a field descriptor.
-struct FieldDescriptor {
+struct KALVENT_API FieldDescriptor {
   char name[11];  // padded with NUL bytes
   char type;      // C, N, F, D, L are written; other types keep their bytes
   std::uint8_t reserved[4];
@@ -72,8 +73,8 @@ static_assert(sizeof(FieldDescriptor) == 18);
 
 // A descriptor for CreateTable: the name (up to 11 bytes are kept, so that
 // CreateTable can refuse one over 10), type, length and decimals.
-FieldDescriptor MakeField(std::string_view name, char type, std::uint8_t length,
-                          std::uint8_t decimals = 0);
+KALVENT_API FieldDescriptor MakeField(std::string_view name, char type, std::uint8_t length,
+                                      std::uint8_t decimals = 0);
 
 using TableHeaders = std::vector<TableHeader>;
 using TableDescriptors = std::vector<std::vector<FieldDescriptor>>;
@@ -82,23 +83,25 @@ using TableDescriptors = std::vector<std::vector<FieldDescriptor>>;
 // length below 64 gives no fields; bytes the file does not have read as 0.
 // A record length below 1 or a header length below 33 is "Table layout not
 // understood", the arrays left as they were.
-void LoadTableLayout(platform::ByteFile& file, std::int16_t slot, TableHeaders& headers,
-                     TableDescriptors& descriptors);
+KALVENT_API void LoadTableLayout(platform::ByteFile& file, std::int16_t slot, TableHeaders& headers,
+                                 TableDescriptors& descriptors);
 
 // Writes the new count (and, when stamp is 1, today's date) into the file's
 // header, and the file's header into the slot. 1 when the file's length did
 // not fit the header before the update, else 0. A negative count is
 // "Illegal function call", one past the file's whole records "Bad record
 // number".
-std::int16_t UpdateTableHeader(float count, float stamp, platform::ByteFile& file,
-                               std::int16_t slot, TableHeaders& headers);
+[[nodiscard]] KALVENT_API std::int16_t UpdateTableHeader(float count, float stamp,
+                                                         platform::ByteFile& file,
+                                                         std::int16_t slot, TableHeaders& headers);
 
 // 0 when the fields were read (shorter or empty past the end of the file);
 // 1 when nothing was read: a record number that gives no whole byte
 // position, or a table whose record length is 0.
-std::int16_t ReadRecord(float record, platform::ByteFile& file, std::int16_t slot,
-                        const TableHeaders& headers, const TableDescriptors& descriptors,
-                        std::vector<std::string>& values);
+[[nodiscard]] KALVENT_API std::int16_t ReadRecord(float record, platform::ByteFile& file,
+                                                  std::int16_t slot, const TableHeaders& headers,
+                                                  const TableDescriptors& descriptors,
+                                                  std::vector<std::string>& values);
 
 // Writes the field texts of one record. Numeric fields ("N"): a text as
 // long as the field is written as it stands, an all-blank one stays blank,
@@ -114,17 +117,18 @@ std::int16_t ReadRecord(float record, platform::ByteFile& file, std::int16_t slo
 // deletion flag, and the end mark after it unless counted records follow.
 // The header is not changed. 2 when the record's position was not a whole
 // byte position (the record is written all the same), else 0.
-std::int16_t WriteRecord(float record, platform::ByteFile& file, std::int16_t slot,
-                         const TableHeaders& headers, const TableDescriptors& descriptors,
-                         const std::vector<std::string>& values);
+KALVENT_API std::int16_t WriteRecord(float record, platform::ByteFile& file, std::int16_t slot,
+                                     const TableHeaders& headers,
+                                     const TableDescriptors& descriptors,
+                                     const std::vector<std::string>& values);
 
 // Moves the later records back over the record, each with its own deletion
 // flag, puts the end mark after the new last record, and lowers the count
 // with today's date. The file keeps its length. 1 when the record number
 // exceeds the count but not the file's records (nothing changed), else 0;
 // past the file's records "Bad record number".
-std::int16_t RemoveRecord(float record, platform::ByteFile& file, std::int16_t slot,
-                          TableHeaders& headers);
+[[nodiscard]] KALVENT_API std::int16_t RemoveRecord(float record, platform::ByteFile& file,
+                                                    std::int16_t slot, TableHeaders& headers);
 
 // The first record from start on whose field holds the text (bytes compared
 // exactly), deleted records included; 0 when none does. Record numbers are
@@ -132,9 +136,9 @@ std::int16_t RemoveRecord(float record, platform::ByteFile& file, std::int16_t s
 // past it only the numbers a single holds are, and finding any other record
 // ends with the fatal error "Record number past 16,777,216 that a
 // single-precision number cannot hold" rather than return its neighbour.
-float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view text,
-                 std::int16_t field, const TableHeaders& headers,
-                 const TableDescriptors& descriptors, std::int16_t start);
+KALVENT_API float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view text,
+                             std::int16_t field, const TableHeaders& headers,
+                             const TableDescriptors& descriptors, std::int16_t start);
 
 // A new dBASE III table (version 3, today's date, no records): the fields
 // from index 1, then the 0x0D terminator and the end mark. "File already
@@ -142,50 +146,51 @@ float FindRecord(platform::ByteFile& file, std::int16_t slot, std::string_view t
 // a bad descriptor (a name empty or over 10 characters, a type other than C,
 // N, D, L or F, length 0, a C field over 254 or an N or F field over 20
 // bytes, decimals not below the length).
-void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields);
+KALVENT_API void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields);
 
 // The first fault of the table under the name against every rule the
 // routines rely on ("flags: record 7 has the flag 0x00"); empty when it has
 // none. The layout, the count against the file's length, the end mark where
 // one stands (many tables have none), the deletion flags, and each memo
 // pointer inside its memo file. "File not found" when there is no table.
-std::string CheckTable(std::string_view dos_name);
+KALVENT_API std::string CheckTable(std::string_view dos_name);
 
 // How a program opens or makes a table. `encoding` is the code page of its
 // text, as iconv names it or a .cpg file writes it ("CP866", "1251",
 // "UTF-8"); empty: as the table states, by a .cpg file beside it or its
 // language driver byte.
-struct TableOptions {
+struct KALVENT_API TableOptions {
   std::string encoding;
 };
 
 // CreateTable with memo fields (M, 10 bytes: the table is made with its
 // .DBT) and the encoding written: the language driver byte of a DOS or
 // Windows code page that has one, else (UTF-8 among them) a .cpg file.
-void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields,
-                 const TableOptions& options);
+KALVENT_API void CreateTable(std::string_view dos_name, const std::vector<FieldDescriptor>& fields,
+                             const TableOptions& options);
 
 // Under the exclusive lock: finds the N records the file holds before its
 // end mark, counted or not, writes record N + 1 (blank flag, the fields as
 // WriteRecord writes them, no value in the types it does not write, the end
 // mark after it), then the count N + 1 with today's date. The caller's
 // header becomes the file's. The new record's number.
-float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& headers,
-                   const TableDescriptors& descriptors, const std::vector<std::string>& values);
+KALVENT_API float AppendRecord(platform::ByteFile& file, std::int16_t slot, TableHeaders& headers,
+                               const TableDescriptors& descriptors,
+                               const std::vector<std::string>& values);
 
 // The caller's exclusive lock for a sequence of calls (a shared one on a
 // file opened for reading only). UnlockTable puts the writes held since
 // LockTable in the file and releases the lock; a failure to write them ends
 // with its fatal error there.
-void LockTable(platform::ByteFile& file);
-void UnlockTable(platform::ByteFile& file);
+KALVENT_API void LockTable(platform::ByteFile& file);
+KALVENT_API void UnlockTable(platform::ByteFile& file);
 
 // What every change of a table is whole against, for the whole process:
 // kKilled (the default) a killed process; kPowerLoss a power loss as well,
 // at the cost of syncing the journal, its folder and the table at each
 // change, as a rollback-journal database does in its full mode.
 enum class TableDurability { kKilled, kPowerLoss };
-void SetTableDurability(TableDurability durability);
+KALVENT_API void SetTableDurability(TableDurability durability);
 
 namespace dbase {
 struct DoorLayout;
@@ -194,7 +199,7 @@ struct DoorLayout;
 // One record as the record door reads it: its deletion flag and its fields'
 // texts, memos read whole. It stays as it was read, whatever happens to the
 // table after.
-class Record {
+class KALVENT_API Record {
  public:
   Record() = default;
   // Counted from 1.
@@ -228,7 +233,7 @@ class Table;
 // loop runs are read too.
 //
 //   for (const Record& r : table.records()) if (!r.deleted()) use(r.text("NAME"));
-class RecordRange {
+class KALVENT_API RecordRange {
  public:
   class iterator {
    public:
@@ -287,7 +292,7 @@ class RecordRange {
 // record a table can hold. A values vector holds the unused [0] and one
 // value per field; any other length is "Illegal function call".
 
-class Table {
+class KALVENT_API Table {
  public:
   // An existing table ("File not found" when there is none), its layout loaded.
   explicit Table(std::string_view dos_name,
@@ -320,12 +325,12 @@ class Table {
   // The new record's number.
   std::int64_t append(const std::vector<std::string>& values);
   // False when the record is past the count but in the file.
-  bool remove(std::int64_t record);
+  [[nodiscard]] bool remove(std::int64_t record);
   // The first record from start whose field holds the text; 0 when none.
   std::int64_t find(std::string_view text, int field, std::int64_t start = 1);
   // Writes the count and today's date; true when the file's length had not
   // matched the count.
-  bool update_header();
+  [[nodiscard]] bool update_header();
   // The header and fields as the file holds them now.
   void reload();
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include <kalvent/platform/api.h>
 #include <kalvent/platform/dos/files.h>
 
 namespace kalvent::toolkit {
@@ -29,18 +30,18 @@ inline constexpr double kAnimationToneTicks = 0.5;
 // The part of the segment inside the graphics screen's clip rectangle (the
 // whole screen when none is set), in the current colour; nothing when no
 // part of it is inside.
-void ClippedLine(float x1, float y1, float x2, float y2);
+KALVENT_API void ClippedLine(float x1, float y1, float x2, float y2);
 
 // The segment in unit pieces from distance 1 to its length, a short pause
 // after each piece and a tone after every twentieth. A key pressed meanwhile
 // is taken and the rest of the pieces are drawn without pauses or tones.
 // Pieces that set no pixel inside the clip are passed over without either,
 // so a segment wholly outside returns at once and leaves a key waiting.
-void AnimatedLine(float x1, float y1, float x2, float y2, float colour);
+KALVENT_API void AnimatedLine(float x1, float y1, float x2, float y2, float colour);
 
 // The outline of a band `width` wide around the segment, filled: every
 // pixel the outline encloses, and none outside it.
-void ThickLine(float x1, float y1, float x2, float y2, float colour, float width);
+KALVENT_API void ThickLine(float x1, float y1, float x2, float y2, float colour, float width);
 
 // Drawing files shown on the graphics screen: their lines scaled into a
 // viewport that is first cleared and framed.
@@ -55,13 +56,13 @@ void ThickLine(float x1, float y1, float x2, float y2, float colour, float width
 // Left and right x, bottom and top y of the viewport in pixels, y counted
 // upward from the bottom edge of the screen; aspect is the height-to-width
 // ratio the drawing's extent is given.
-struct DrawingViewport {
+struct KALVENT_API DrawingViewport {
   float left, right, bottom, top, aspect;
 };
 
 // The whole screen of a mode (2: 200 rows, any other: 350), framed along its
 // border, for the 4:3 display.
-DrawingViewport WholeScreenViewport(float mode);
+KALVENT_API DrawingViewport WholeScreenViewport(float mode);
 
 // Opens the drawing file by name, clears and frames the viewport (frame in
 // colour 1), draws the lines in the current colour cut to the viewport, and
@@ -71,8 +72,8 @@ DrawingViewport WholeScreenViewport(float mode);
 // texts that are passed over cost no memory of their length. A file that
 // ends early is a fatal error, as is a number text longer than any number
 // ("Overflow").
-void ShowVectorDrawing(std::string_view name, float mode, DrawingViewport viewport);
-void ShowVectorDrawing(std::string_view name, float mode);
+KALVENT_API void ShowVectorDrawing(std::string_view name, float mode, DrawingViewport viewport);
+KALVENT_API void ShowVectorDrawing(std::string_view name, float mode);
 
 // Shapefiles (.shp, with the .shx index beside them) drawn in the same way:
 // every part of a polyline or polygon (and of their Z and M forms, by X and
@@ -83,20 +84,20 @@ void ShowVectorDrawing(std::string_view name, float mode);
 // latitude of the box: x is scaled by its cosine. A file that is no
 // shapefile is "Not a drawing file or shapefile"; a damaged one ("Shapefile
 // damaged: 'X', record N", records counted from 1) stops the drawing there.
-void ShowShapefile(std::string_view name, float mode, DrawingViewport viewport);
-void ShowShapefile(std::string_view name, float mode);
+KALVENT_API void ShowShapefile(std::string_view name, float mode, DrawingViewport viewport);
+KALVENT_API void ShowShapefile(std::string_view name, float mode);
 
 // What a file is by its content: a shapefile's file code, or a drawing's
 // header of numbers. Anything else is "Not a drawing file or shapefile".
 enum class DrawingFileKind { kDrawing, kShapefile };
-DrawingFileKind KindOfDrawingFile(std::string_view name);
+KALVENT_API DrawingFileKind KindOfDrawingFile(std::string_view name);
 
 // The picture that ShowVectorDrawing or ShowShapefile (by the file's kind)
 // would draw on a fresh screen, as SVG: a 640x480 view box as the 4:3
 // monitor showed the screen, its background, the framed viewport, one path
 // per connected line and a small circle per point, in the graphics screen's
 // current colour. The screen itself is left as it is.
-void WriteDrawingSvg(std::string_view name, float mode, DrawingViewport viewport,
-                     platform::ByteSink& out);
+KALVENT_API void WriteDrawingSvg(std::string_view name, float mode, DrawingViewport viewport,
+                                 platform::ByteSink& out);
 
 }  // namespace kalvent::toolkit

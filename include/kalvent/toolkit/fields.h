@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::toolkit {
 
 // Fields for numbers typed as text: whole numbers (digits and blanks) and
@@ -17,10 +19,12 @@ namespace kalvent::toolkit {
 // field_number: + 1 for Enter, Down or a field typed full, - 1 for Up, -1
 // for Esc, unchanged for Right on the last position; an extended key the
 // field does not handle comes back as its key code. Other keys are ignored.
-void EditIntegerField(float column, float row, float width, std::string& text, float& field_number);
+KALVENT_API void EditIntegerField(float column, float row, float width, std::string& text,
+                                  float& field_number);
 
 // The same with "." taken, and every key it does not handle ignored.
-void EditDecimalField(float column, float row, float width, std::string& text, float& field_number);
+KALVENT_API void EditDecimalField(float column, float row, float width, std::string& text,
+                                  float& field_number);
 
 // Date (dd-dd-dd) and time (dd:dd:dd) fields: three groups of two digits,
 // 8 cells wide. Only the shape is checked: month 13 or 25:61 stay as typed,
@@ -33,12 +37,12 @@ void EditDecimalField(float column, float row, float width, std::string& text, f
 // Down turn blanks into zeros. field_number: + 1 for Down, Enter in the last
 // group or a digit typed into position 8; - 1 for Up; -1 for Esc; -2 for
 // Ins; unchanged for Right on position 8. Other keys are ignored.
-void EditDateField(float column, float row, std::string& text, float& field_number);
-void EditTimeField(float column, float row, std::string& text, float& field_number);
+KALVENT_API void EditDateField(float column, float row, std::string& text, float& field_number);
+KALVENT_API void EditTimeField(float column, float row, std::string& text, float& field_number);
 
 // The value of the two characters from position start (1, 4 or 7), read as a
 // number with blanks skipped; 0 when the text stops before them.
-double DigitGroupValue(std::string_view text, int start);
+KALVENT_API double DigitGroupValue(std::string_view text, int start);
 
 // A column of entry fields of one kind, one per row, edited one at a time.
 
@@ -51,7 +55,7 @@ double DigitGroupValue(std::string_view text, int start);
 // number or by the row, which a key code handed back can set apart). On entry count
 // is the number of entries already in values; on return it and row tell how
 // the form ended. values grows as the cursor reaches new fields.
-void EditFieldList(float column, float& row, float& width, float last_field, float& count,
-                   std::vector<std::string>& values, float& field_kind);
+KALVENT_API void EditFieldList(float column, float& row, float& width, float last_field,
+                               float& count, std::vector<std::string>& values, float& field_kind);
 
 }  // namespace kalvent::toolkit

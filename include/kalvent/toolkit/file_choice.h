@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::toolkit {
 
 // Collects the names of the files in one directory that match a wildcard
@@ -21,13 +23,13 @@ inline constexpr std::string_view kListingFile = "DIR.TMP";
 // anything already stands under its name the run stops before touching it.
 // The path goes in front of the mask as it
 // stands, so it ends in its own separator ("A:", "DATA\").
-void ListFiles(std::string_view path, std::string_view mask, std::vector<std::string>& names,
-               std::int16_t& count);
+KALVENT_API void ListFiles(std::string_view path, std::string_view mask,
+                           std::vector<std::string>& names, std::int16_t& count);
 
 // Beyond the Part: every name of the listing, however many, at indexes 1
 // to size() - 1 (element 0 unused), the listing file made and removed as
 // ListFiles does.
-std::vector<std::string> ListAllFiles(std::string_view path, std::string_view mask);
+KALVENT_API std::vector<std::string> ListAllFiles(std::string_view path, std::string_view mask);
 
 // A framed window that scrolls over a list of texts and lets the user pick one.
 
@@ -35,8 +37,8 @@ std::vector<std::string> ListAllFiles(std::string_view path, std::string_view ma
 // first item cell is (top, left), framed one cell outside. Starts on the
 // entry `chosen`; returns in it the entry on which Enter was pressed, or 0
 // for Esc. The window stays on the screen; the foreground is 7 afterwards.
-void PickFromList(const std::vector<std::string>& names, std::int16_t count, float left, float top,
-                  float width, float height, float& chosen);
+KALVENT_API void PickFromList(const std::vector<std::string>& names, std::int16_t count, float left,
+                              float top, float width, float height, float& chosen);
 
 // A fixed-width text field edited in place on one screen row.
 
@@ -46,17 +48,18 @@ void PickFromList(const std::vector<std::string>& names, std::int16_t count, flo
 // says where to go next: one more for Enter, Down or a field typed full, one
 // less for Up, -1 for Esc, unchanged for Right on the last position, and the
 // key code of any key the field does not handle.
-void EditTextField(float column, float row, float width, std::string& text, float& field_number);
+KALVENT_API void EditTextField(float column, float row, float width, std::string& text,
+                               float& field_number);
 
 // Blanking a rectangle of the text screen, and asking whether a file holds anything.
 
 // Blanks rows top..bottom, columns left..right - 1 (right is exclusive), in
 // the current colour, and leaves the cursor at column 1 of row bottom + 1.
-void ClearRegion(float left, float top, float right, float bottom);
+KALVENT_API void ClearRegion(float left, float top, float right, float bottom);
 
 // 1 when the named file exists and holds at least one byte, 0 otherwise
 // (a missing name, an empty file, a directory, a FIFO, a link to nothing).
 // It only looks: nothing is opened, created or deleted.
-std::int16_t FileHasContent(std::string_view name);
+KALVENT_API std::int16_t FileHasContent(std::string_view name);
 
 }  // namespace kalvent::toolkit

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::toolkit {
 
 // Vertical menus: a title and a column of items in a box, a highlight bar
@@ -17,9 +19,10 @@ namespace kalvent::toolkit {
 // item in choice and leaves the menu drawn, Esc returns 0 and blanks the
 // menu's area. Keys the menu does not handle sound the key tone. The colour
 // is 7 on 0 on return.
-void ChooseFromMenu(std::string_view title, const std::vector<std::string>& items, float count,
-                    float left, float top, float foreground, float background,
-                    float highlight_foreground, float highlight_background, float& choice);
+KALVENT_API void ChooseFromMenu(std::string_view title, const std::vector<std::string>& items,
+                                float count, float left, float top, float foreground,
+                                float background, float highlight_foreground,
+                                float highlight_background, float& choice);
 
 // The graphic menu: a title and a column of items in a frame drawn with
 // lines on the graphics screen (8 x 14 character cells), a bar image moved
@@ -38,7 +41,8 @@ void ChooseFromMenu(std::string_view title, const std::vector<std::string>& item
 // and turn the page with it, and the title row ends in "page P of Q" (the
 // title cut to make room). Whatever the count and the places, the work and
 // the memory are bounded by what the screen shows.
-void ChooseFromGraphicMenu(std::string_view title, const std::vector<std::string>& items,
-                           float count, float column, float row, float& choice);
+KALVENT_API void ChooseFromGraphicMenu(std::string_view title,
+                                       const std::vector<std::string>& items, float count,
+                                       float column, float row, float& choice);
 
 }  // namespace kalvent::toolkit

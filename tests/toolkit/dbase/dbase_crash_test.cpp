@@ -150,15 +150,15 @@ TEST_F(DbaseCrash, EveryChangeKilledAtAnyCallIsWholeOrNotThere) {
       {"append", on_table([](Table& t) {
          t.append({"", "20001", "Newcomer"});
        })},
-      {"remove near the start", on_table([](Table& t) { t.remove(3); })},
-      {"remove the last", on_table([](Table& t) { t.remove(20'000); })},
+      {"remove near the start", on_table([](Table& t) { static_cast<void>(t.remove(3)); })},
+      {"remove the last", on_table([](Table& t) { static_cast<void>(t.remove(20'000)); })},
       {"write in place", on_table([](Table& t) {
          t.write(7, {"", "7", "Renamed"});
        })},
       {"write past the last", on_table([](Table& t) {
          t.write(20'001, {"", "1", "Past"});
        })},
-      {"update the header", on_table([](Table& t) { t.update_header(); })},
+      {"update the header", on_table([](Table& t) { static_cast<void>(t.update_header()); })},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
@@ -204,7 +204,7 @@ TEST_F(DbaseCrash, AReadOnlyHandleRollsBackAKilledChange) {
   write_file("PEOPLE.DBF", before);
   const auto remove_first = [] {
     Table table("PEOPLE.DBF");
-    table.remove(1);
+    static_cast<void>(table.remove(1));
   };
   const testing::KillOutcome whole = testing::kill_at_call(0, remove_first);
   const std::string after = read_file("PEOPLE.DBF");

@@ -83,7 +83,8 @@ class DbaseJournal : public ::testing::Test {
     syscall_faults().failing_pwrites = -1;
     syscall_faults().short_first = true;
     syscall_faults().pwrite_error = ENOSPC;
-    EXPECT_EQ(fatal_error_of([&] { table.remove(1); }).code(), ErrorCode::kDiskFull);
+    EXPECT_EQ(fatal_error_of([&] { static_cast<void>(table.remove(1)); }).code(),
+              ErrorCode::kDiskFull);
     syscall_faults() = {};
   }
 
@@ -110,7 +111,7 @@ TEST_F(DbaseJournal, AFailedRollbackKeepsItsJournalForTheNextOpen) {
       syscall_faults().failing_pwrites = -1;
       syscall_faults().short_first = fault.short_first;
       syscall_faults().pwrite_error = fault.error;
-      const ErrorCode code = fatal_error_of([&] { table.remove(1); }).code();
+      const ErrorCode code = fatal_error_of([&] { static_cast<void>(table.remove(1)); }).code();
       EXPECT_TRUE(code == ErrorCode::kDiskFull || code == ErrorCode::kDeviceError);
       // The handle changes nothing more until the table is rolled back.
       EXPECT_EQ(fatal_error_of([&] {
@@ -136,7 +137,7 @@ TEST_F(DbaseJournal, TheHandleWhoseRollbackFailedRollsBackBeforeItsNextChange) {
   syscall_faults().failing_pwrites = 3;
   syscall_faults().short_first = true;
   syscall_faults().pwrite_error = EIO;
-  fatal_error_of([&] { table.remove(1); });
+  fatal_error_of([&] { static_cast<void>(table.remove(1)); });
   syscall_faults() = {};
   EXPECT_EQ(table.append({"", "11", "Person 11"}), 11);
   table.close();
@@ -270,7 +271,7 @@ TEST_F(DbaseJournal, AJournalNameHoldingSomethingElseIsLeftAsItIs) {
       LoadTableLayout(file, 1, headers, descriptors);
     }
     Table table("T.DBF");
-    EXPECT_EQ(fatal_error_of([&] { table.remove(1); }).code(), test.writers);
+    EXPECT_EQ(fatal_error_of([&] { static_cast<void>(table.remove(1)); }).code(), test.writers);
     table.close();
     EXPECT_EQ(read_file("T.DBF"), before);
     EXPECT_EQ(read_file(journal_of("T.DBF")), test.bytes);
@@ -333,7 +334,7 @@ TEST_F(DbaseJournal, AFileSizeLimitDuringARollbackIsDiskFull) {
       },
       [] {
         Table table("T.DBF");
-        const auto error = fatal_error_of([&] { table.remove(19'999); });
+        const auto error = fatal_error_of([&] { static_cast<void>(table.remove(19'999)); });
         if (error.code() != ErrorCode::kDiskFull) return std::string("writer: ") + error.what();
         table.close();
         const auto reader = fatal_error_of([] { Table again("T.DBF"); });

@@ -111,8 +111,8 @@ TEST_F(DbaseSafety, LayoutsThatDoNotFillTheirRecordsAreNotWritten) {
   const std::vector<std::pair<std::string, std::function<void(Table&)>>> writes = {
       {"WriteRecord", [](Table& t) { t.write(1, t.read(1)); }},
       {"AppendRecord", [](Table& t) { t.append(t.read(1)); }},
-      {"RemoveRecord", [](Table& t) { t.remove(1); }},
-      {"UpdateTableHeader", [](Table& t) { t.update_header(); }},
+      {"RemoveRecord", [](Table& t) { static_cast<void>(t.remove(1)); }},
+      {"UpdateTableHeader", [](Table& t) { static_cast<void>(t.update_header()); }},
   };
   for (const Case& c : cases) {
     for (const auto& [routine, write] : writes) {
@@ -331,7 +331,7 @@ TEST_F(DbaseSafety, TwoProcessesCountingForThemselvesLeaveATableThatReads) {
         LoadTableLayout(file, 1, headers, descriptors);
         const float next = static_cast<float>(headers[1].record_count + 1);
         WriteRecord(next, file, 1, headers, descriptors, {"", who, std::to_string(i)});
-        UpdateTableHeader(next, 1, file, 1, headers);
+        static_cast<void>(UpdateTableHeader(next, 1, file, 1, headers));
       }
     };
   };
@@ -384,7 +384,7 @@ TEST_F(DbaseSafety, ARefusedCallInsideTheLockKeepsTheCallsBeforeIt) {
        [](Table& table) {
          table.append({"", "X", "1234567"});
        }},
-      {"removal of record 0", [](Table& table) { table.remove(0); }},
+      {"removal of record 0", [](Table& table) { static_cast<void>(table.remove(0)); }},
   };
   for (const auto& [what, refused] : refusals) {
     SCOPED_TRACE(what);

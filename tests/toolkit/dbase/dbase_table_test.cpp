@@ -192,7 +192,7 @@ TEST_F(DbaseTable, TheHeaderGetsTheCountAndOnRequestTheDate) {
     write_file("T.DBF", before);
     {
       OpenTable table("T.DBF");
-      UpdateTableHeader(c.count, c.stamp, table.file, 1, table.headers);
+      static_cast<void>(UpdateTableHeader(c.count, c.stamp, table.file, 1, table.headers));
       EXPECT_EQ(table.header().record_count, std::lround(std::nearbyint(c.count)));
     }
     const std::string after = read_file("T.DBF");
@@ -252,9 +252,9 @@ TEST_F(DbaseTable, RecordNumbersBelowOneAreBadRecordNumbers) {
   for (const float record : {0.0f, 0.5f, -1.0f, -1e30f, nan}) {
     SCOPED_TRACE(record);
     const std::vector<std::function<void()>> actions = {
-        [&] { ReadRecord(record, file, 1, headers, descriptors, values); },
+        [&] { static_cast<void>(ReadRecord(record, file, 1, headers, descriptors, values)); },
         [&] { WriteRecord(record, file, 1, headers, descriptors, values); },
-        [&] { RemoveRecord(record, file, 1, headers); },
+        [&] { static_cast<void>(RemoveRecord(record, file, 1, headers)); },
     };
     for (const auto& action : actions) {
       EXPECT_EQ(fatal_error_of(action).code(), ErrorCode::kBadRecordNumber);
@@ -464,7 +464,9 @@ TEST_F(DbaseTable, ARecordPastTheCountIsNotRemoved) {
     OpenTable table("T.DBF");
     EXPECT_EQ(RemoveRecord(3, table.file, 1, table.headers), 1);
     EXPECT_EQ(RemoveRecord(2.25, table.file, 1, table.headers), 1);
-    EXPECT_EQ(fatal_error_of([&] { RemoveRecord(4, table.file, 1, table.headers); }).code(),
+    EXPECT_EQ(fatal_error_of([&] {
+                static_cast<void>(RemoveRecord(4, table.file, 1, table.headers));
+              }).code(),
               ErrorCode::kBadRecordNumber);
   }
   EXPECT_EQ(read_file("T.DBF"), before);
@@ -723,7 +725,7 @@ const std::vector<Change> kChanges = {
      [](OpenTable& t) {
        WriteRecord(1, t.file, 1, t.headers, t.descriptors,
                    {"", "Alicia", "13.7", "4.256", "19870302", "F"});
-       UpdateTableHeader(3, 1, t.file, 1, t.headers);
+       static_cast<void>(UpdateTableHeader(3, 1, t.file, 1, t.headers));
      },
      {"live 'Alicia'|13|4.25|datetime.date(1987, 3, 2)|False", "live " + kCarol, "deleted " + kBob},
      "3",
@@ -732,24 +734,24 @@ const std::vector<Change> kChanges = {
      [](OpenTable& t) {
        WriteRecord(4, t.file, 1, t.headers, t.descriptors,
                    {"", "Dave", "5", "-0.5", "20000229", "T"});
-       UpdateTableHeader(4, 1, t.file, 1, t.headers);
+       static_cast<void>(UpdateTableHeader(4, 1, t.file, 1, t.headers));
      },
      {"live " + kAlice, "live " + kCarol, "live 'Dave'|5|-0.5|datetime.date(2000, 2, 29)|True",
       "deleted " + kBob},
      "4",
      {{0, kOgrAlice}, {2, kOgrCarol}, {3, "NAME=Dave|QTY=5|PRICE=-0.50|BIRTH=2000/02/29|OK=T"}}},
     {"LiveRemoved",
-     [](OpenTable& t) { RemoveRecord(1, t.file, 1, t.headers); },
+     [](OpenTable& t) { static_cast<void>(RemoveRecord(1, t.file, 1, t.headers)); },
      {"live " + kCarol, "deleted " + kBob},
      "2",
      {{1, kOgrCarol}}},
     {"DeletedRemoved",
-     [](OpenTable& t) { RemoveRecord(2, t.file, 1, t.headers); },
+     [](OpenTable& t) { static_cast<void>(RemoveRecord(2, t.file, 1, t.headers)); },
      {"live " + kAlice, "live " + kCarol},
      "2",
      {{0, kOgrAlice}, {1, kOgrCarol}}},
     {"LastRemoved",
-     [](OpenTable& t) { RemoveRecord(3, t.file, 1, t.headers); },
+     [](OpenTable& t) { static_cast<void>(RemoveRecord(3, t.file, 1, t.headers)); },
      {"live " + kAlice, "deleted " + kBob},
      "2",
      {{0, kOgrAlice}}},
@@ -788,7 +790,7 @@ TEST_F(DbaseTable, AStampAfter1999IsReadWithItsCentury) {
   platform::machine().set_date({2026, 12, 24});
   {
     OpenTable table("made.dbf");
-    UpdateTableHeader(3, 1, table.file, 1, table.headers);
+    static_cast<void>(UpdateTableHeader(3, 1, table.file, 1, table.headers));
   }
   EXPECT_EQ(testing::peer_lines("values", "made.dbf").at(0), "date 2026-12-24");
   EXPECT_EQ(testing::ogr_reading("made.dbf").last_update, "2026-12-24");

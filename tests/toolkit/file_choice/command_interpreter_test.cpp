@@ -1,5 +1,3 @@
-#include "platform/dos/command_interpreter.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,6 +20,7 @@
 #include "platform/dos/dir_listing.h"
 #include "temp_dir.h"
 #include "toolkit/file_choice/listing_lines.h"
+#include <kalvent/platform/dos/command_interpreter.h>
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/platform/headless.h>
 #include <kalvent/platform/machine.h>

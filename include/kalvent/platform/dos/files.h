@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include <kalvent/platform/api.h>
 #include <kalvent/platform/file_descriptor.h>
 
 namespace kalvent::platform {
@@ -31,7 +32,7 @@ class ByteFileCore;
 //
 // A handle that is moved from is closed; a handle assigned to first settles
 // its own change (written, or rolled back) and removes its own journal.
-class ByteFile {
+class KALVENT_API ByteFile {
  public:
   explicit ByteFile(std::string_view dos_name);
   enum class Access { kReadWrite, kReadOnly };
@@ -130,7 +131,7 @@ class ByteFile {
 };
 
 // Where bytes written one piece after another go.
-class ByteSink {
+class KALVENT_API ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void write(std::span<const char> bytes) = 0;
@@ -142,7 +143,7 @@ class ByteSink {
 
 // Buffered writes at a descriptor's position; the descriptor stays the
 // caller's. Failures name the file.
-class FileWriter final : public ByteSink {
+class KALVENT_API FileWriter final : public ByteSink {
  public:
   FileWriter(int fd, std::string_view name);
   explicit FileWriter(const WorkFile& file);
@@ -163,7 +164,7 @@ class FileWriter final : public ByteSink {
 // A file written from its start as a new, empty file. The bytes go to a
 // staging file in the target's directory, which replaces the target whole at
 // commit(); without a commit the target is left as it was.
-class NewFile final : public ByteSink {
+class KALVENT_API NewFile final : public ByteSink {
  public:
   // Where the bytes wait for the commit. kUnnamed: a file without a name
   // (O_TMPFILE), so that a process killed while writing leaves nothing
@@ -241,7 +242,7 @@ class NewFile final : public ByteSink {
 
 // A text file read line by line (lines end in LF or CR LF) or item by item
 // (numbers and texts separated by commas, blanks or line ends).
-class TextReader {
+class KALVENT_API TextReader {
  public:
   explicit TextReader(std::string_view dos_name);  // "File not found" when missing
   // The work file's text from its start, through its descriptor.
@@ -281,7 +282,7 @@ class TextReader {
 
 // Bytes read once, from start to end: standard input ("-"), a pipe, a FIFO,
 // a device, or a file read that way.
-class InputStream {
+class KALVENT_API InputStream {
  public:
   explicit InputStream(std::string_view dos_name);
   InputStream(const InputStream&) = delete;
@@ -304,14 +305,14 @@ inline constexpr std::string_view kStandardStream = "-";
 // then linked to the name, so that no one ever sees it in part and nothing
 // that stands under the name (in any letter case) is touched: that is
 // "File already exists".
-void create_file_whole(std::string_view dos_name, std::string_view bytes);
+KALVENT_API void create_file_whole(std::string_view dos_name, std::string_view bytes);
 
-bool file_exists(std::string_view dos_name);
+KALVENT_API bool file_exists(std::string_view dos_name);
 // True when the name is a regular file, through links.
-bool names_regular_file(std::string_view dos_name);
+KALVENT_API bool names_regular_file(std::string_view dos_name);
 // The length of the file under the name, through links; 0 for a missing
 // name, a directory, a FIFO or a device. It only looks: nothing is opened.
-std::int64_t content_length(std::string_view dos_name);
-void delete_file(std::string_view dos_name);  // "File not found" when missing
+KALVENT_API std::int64_t content_length(std::string_view dos_name);
+KALVENT_API void delete_file(std::string_view dos_name);  // "File not found" when missing
 
 }  // namespace kalvent::platform

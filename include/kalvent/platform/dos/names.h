@@ -8,18 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
 // The host path of a DOS name: exact host name first, then a unique
 // case-insensitive match, then an 8.3 alias, for every part of the path. A
 // last part that matches nothing stays as given (a file to be created).
 // A part of the path before the last that matches nothing fails with "Path not found".
-std::filesystem::path resolve_dos_name(std::string_view dos_name);
+KALVENT_API std::filesystem::path resolve_dos_name(std::string_view dos_name);
 
 // True when the name is a valid 8.3 name (case ignored).
-bool fits_8_3(std::string_view host_name);
+KALVENT_API bool fits_8_3(std::string_view host_name);
 
-struct DirectoryEntry {
+struct KALVENT_API DirectoryEntry {
   std::string dos_name;  // 8.3 name in capitals, or the alias of a long host name
   std::string host_name;
   bool is_directory = false;
@@ -32,9 +34,9 @@ struct DirectoryEntry {
 
 // The entries of a host directory as DOS shows them, "." and ".." first,
 // then in host name order, each under its 8.3 name or alias.
-std::vector<DirectoryEntry> list_dos_directory(const std::filesystem::path& directory);
+KALVENT_API std::vector<DirectoryEntry> list_dos_directory(const std::filesystem::path& directory);
 
 // DOS wildcard match ("*.HTM", "A?C.*"), case ignored, against an 8.3 name.
-bool matches_dos_mask(std::string_view dos_name, std::string_view mask);
+KALVENT_API bool matches_dos_mask(std::string_view dos_name, std::string_view mask);
 
 }  // namespace kalvent::platform

@@ -10,11 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include <kalvent/platform/api.h>
 #include <kalvent/platform/file_descriptor.h>
 
 namespace kalvent::platform {
 
-class WorkFile {
+class KALVENT_API WorkFile {
  public:
   // In the current folder, readable and writable; "work file name in use"
   // when anything stands under the name.
@@ -45,10 +46,10 @@ class WorkFile {
 
 // Stops the run with "work file name in use" when anything stands under the
 // name in the current folder, before the work file is needed.
-void ensure_work_file_name_free(std::string_view dos_name);
+KALVENT_API void ensure_work_file_name_free(std::string_view dos_name);
 
 // Deletes every work file that still stands as it was made. Safe in a
 // signal handler.
-void remove_work_files_now() noexcept;
+KALVENT_API void remove_work_files_now() noexcept;
 
 }  // namespace kalvent::platform

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
 inline constexpr int kGlyphWidth = 8;
@@ -21,7 +23,7 @@ inline constexpr int kMaxGlyphHeight = 16;
 using GlyphRows = std::array<std::uint8_t, kMaxGlyphHeight>;
 
 // The glyphs of one PSF font that are 8 pixels wide, by Unicode character.
-class PsfFont {
+class KALVENT_API PsfFont {
  public:
   // "File not found" (fatal) when the file is missing; a file that is no PSF
   // font, or has glyphs wider than 8 pixels or no Unicode table, is a
@@ -39,7 +41,7 @@ class PsfFont {
 };
 
 // The 256 glyphs of code page 437 at one cell height.
-struct CellFont {
+struct KALVENT_API CellFont {
   int height = 0;
   std::array<GlyphRows, 256> glyphs{};
 };
@@ -47,12 +49,12 @@ struct CellFont {
 // Uni2-VGA14 (height 14) or Uni2-VGA8 (height 8) from `folder`; ► and ◄
 // drawn as their look-alikes ▶ and ◀, the other glyphs they lack taken from
 // FullGreek-Fixed of the same height. A glyph no font has stays blank.
-CellFont load_cell_font(int height, const std::filesystem::path& folder);
+KALVENT_API CellFont load_cell_font(int height, const std::filesystem::path& folder);
 // The same for another code page: its bytes 0x80-0xFF from the VGA console
 // font of that height whose Unicode table holds most of the page's
 // characters; 0x00-0x7F as in 437. "Illegal function call" for a page that
 // is none of the DOS pages.
-CellFont load_cell_font(int height, const std::filesystem::path& folder, int page);
+KALVENT_API CellFont load_cell_font(int height, const std::filesystem::path& folder, int page);
 
 inline constexpr std::string_view kConsoleFontFolder = "/usr/share/consolefonts";
 

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
-struct Rgb {
+struct KALVENT_API Rgb {
   std::uint8_t red, green, blue;
   bool operator==(const Rgb&) const = default;
 };

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include <kalvent/platform/api.h>
 #include <kalvent/platform/graphics/console_font.h>
 
 namespace kalvent::platform {
@@ -19,18 +20,18 @@ namespace kalvent::platform {
 inline constexpr int kGraphicsWidth = 640;
 
 // A rectangle of pixels, inclusive corners, in screen coordinates.
-struct PixelRect {
+struct KALVENT_API PixelRect {
   int x1, y1, x2, y2;
   bool operator==(const PixelRect&) const = default;
 };
 
 // A point in pixels, not yet rounded.
-struct Corner {
+struct KALVENT_API Corner {
   double x, y;
 };
 
 // A captured rectangle of the screen, row by row.
-struct GraphicsImage {
+struct KALVENT_API GraphicsImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
@@ -38,7 +39,7 @@ struct GraphicsImage {
 
 class LineRaster;
 
-class GraphicsScreen {
+class KALVENT_API GraphicsScreen {
  public:
   explicit GraphicsScreen(std::filesystem::path font_folder = kConsoleFontFolder);
   ~GraphicsScreen();

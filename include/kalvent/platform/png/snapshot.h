@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include <kalvent/platform/api.h>
 #include <kalvent/platform/graphics/palette.h>
 #include <kalvent/platform/graphics/screen.h>
 
@@ -19,22 +20,23 @@ namespace kalvent::platform {
 // may not be written is refused before anything is written. A failure is
 // fatal, names the error ("Disk full", "Path not found", "Permission
 // denied") and the path, and leaves the old file as it was.
-void write_indexed_png(int width, int height, std::span<const std::uint8_t> pixels,
-                       const std::filesystem::path& path);
+KALVENT_API void write_indexed_png(int width, int height, std::span<const std::uint8_t> pixels,
+                                   const std::filesystem::path& path);
 // The graphics screen as the 4:3 monitor showed it: 640 x 480, each row the
 // screen row nearest to it.
-void write_png_snapshot(const GraphicsScreen& screen, const std::filesystem::path& path);
+KALVENT_API void write_png_snapshot(const GraphicsScreen& screen,
+                                    const std::filesystem::path& path);
 // The framebuffer itself, a pixel for a pixel: 640 x 350 (or 200).
-void write_png_pixels(const GraphicsScreen& screen, const std::filesystem::path& path);
+KALVENT_API void write_png_pixels(const GraphicsScreen& screen, const std::filesystem::path& path);
 
 // Any PNG read as red, green and blue, row by row; for comparing pictures.
-struct RgbImage {
+struct KALVENT_API RgbImage {
   int width = 0;
   int height = 0;
   std::vector<Rgb> pixels;
 };
-RgbImage read_png_rgb(const std::filesystem::path& path);
+KALVENT_API RgbImage read_png_rgb(const std::filesystem::path& path);
 // The screen as the same kind of image.
-RgbImage screen_rgb(const GraphicsScreen& screen);
+KALVENT_API RgbImage screen_rgb(const GraphicsScreen& screen);
 
 }  // namespace kalvent::platform

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include <kalvent/platform/api.h>
 #include <kalvent/platform/graphics/console_font.h>
 #include <kalvent/platform/text_screen.h>
 
@@ -16,11 +17,12 @@ namespace kalvent::platform {
 inline constexpr int kTextCellHeight = 16;
 
 // The screen's pixels as palette numbers, row by row.
-std::vector<std::uint8_t> text_screen_pixels(const TextScreen& screen, const CellFont& font);
+KALVENT_API std::vector<std::uint8_t> text_screen_pixels(const TextScreen& screen,
+                                                         const CellFont& font);
 
 // "File not found" (fatal) when the font is missing; the file is written
 // as write_indexed_png writes it, whole or not at all.
-void write_text_png(const TextScreen& screen, const std::filesystem::path& path,
-                    const std::filesystem::path& font_folder = kConsoleFontFolder);
+KALVENT_API void write_text_png(const TextScreen& screen, const std::filesystem::path& path,
+                                const std::filesystem::path& font_folder = kConsoleFontFolder);
 
 }  // namespace kalvent::platform

@@ -14,15 +14,18 @@
 #include <string>
 #include <string_view>
 
+#include <kalvent/platform/api.h>
+
 namespace kalvent::platform {
 
 // A read-only earlier file is "Permission denied", as DOS had it.
-void write_kept_file(std::string_view dos_name, std::string_view bytes, std::string_view signature);
+KALVENT_API void write_kept_file(std::string_view dos_name, std::string_view bytes,
+                                 std::string_view signature);
 
 // Up to `count` bytes from the start of the regular file under the name or
 // at the end of its links: "File not found" when nothing stands there (a
 // link to nothing too), "work file name in use" for anything but a regular
 // file.
-std::string read_kept_file(std::string_view dos_name, std::size_t count);
+KALVENT_API std::string read_kept_file(std::string_view dos_name, std::size_t count);
 
 }  // namespace kalvent::platform
