@@ -35,7 +35,9 @@ void write_counts(const std::string& file, const TagCounts& counts) {
     std::fprintf(stderr, "%s%s\n", prefix.c_str(), note.c_str());
   }
   std::string cleaned;
-  if (counts.kind.empty()) {
+  if (counts.unchanged) {
+    cleaned = "unchanged, nothing to clean";
+  } else if (counts.kind.empty()) {
     cleaned = "cleaned " + counted(counts.link_tags, "link tag") + " and " +
               counted(counts.heading_tags, "heading tag");
   } else if (counts.to_html) {
@@ -78,14 +80,15 @@ int CleanInPlace(const RemoverOptions& line) {
   int status = platform::kExitNormal;
   const KeptAttributes kept = line.kept();
   const std::vector<std::string_view> files(line.files.begin(), line.files.end());
-  CleanFilesInPlace(files, kept, [&](std::string_view file, const InPlaceOutcome& outcome) {
-    const int file_status = reporting_failures([&] {
-      const TagCounts counts = outcome();
-      if (!line.quiet) write_counts(std::string(file), counts);
-      return platform::kExitNormal;
-    });
-    if (file_status != platform::kExitNormal) status = file_status;
-  });
+  CleanFilesInPlace(files, kept, line.backup_suffix,
+                    [&](std::string_view file, const InPlaceOutcome& outcome) {
+                      const int file_status = reporting_failures([&] {
+                        const TagCounts counts = outcome();
+                        if (!line.quiet) write_counts(std::string(file), counts);
+                        return platform::kExitNormal;
+                      });
+                      if (file_status != platform::kExitNormal) status = file_status;
+                    });
   return status;
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "remover/backup_link.h"
 #include "remover/held_signals.h"
 #include "remover/input_window.h"
 #include <kalvent/platform/codepage/ascii_case.h>
@@ -54,6 +55,7 @@ struct Staged {
   std::unique_ptr<platform::NewFile> output;
   TagCounts counts;
   std::exception_ptr failure;
+  std::string path;  // as the host names it
 };
 
 // A small regular file named as the host names it: no drive, no "\", no
@@ -77,7 +79,15 @@ std::optional<SmallFile> small_file(std::string_view name) {
   return file;
 }
 
-// The file's bytes, and its new ones written beside it.
+class StringSink final : public platform::ByteSink {
+ public:
+  using ByteSink::write;
+  void write(std::span<const char> bytes) override { bytes_.append(bytes.data(), bytes.size()); }
+  std::string bytes_;
+};
+
+// The file's bytes, and its new ones written beside it; none when they are
+// the same, so the file keeps its inode and times.
 void stage(Staged& staged, const SmallFile& file, const KeptAttributes& kept) {
   const platform::FileDescriptor input =
       platform::open_retrying(file.path, O_RDWR | O_NOFOLLOW | O_NOCTTY);
@@ -93,16 +103,24 @@ void stage(Staged& staged, const SmallFile& file, const KeptAttributes& kept) {
     if (n == 0) platform::fail(platform::ErrorCode::kInputPastEnd, staged.name);
     done += static_cast<std::size_t>(n);
   }
+  StringSink cleaned;
+  staged.counts = StripTagAttributesInMemory(bytes, staged.name, cleaned, kept);
+  staged.path = file.path;
+  if (cleaned.bytes_ == bytes) {
+    staged.counts.unchanged = true;
+    return;
+  }
   staged.output = std::make_unique<platform::NewFile>(
       staged.name, platform::NewFile::CheckedTarget{
                        file.path, file.status.st_mode, file.status.st_uid, file.status.st_gid,
                        static_cast<std::uint64_t>(file.status.st_dev)});
-  staged.counts = StripTagAttributesInMemory(bytes, staged.name, *staged.output, kept);
+  staged.output->write(cleaned.bytes_);
 }
 
 class Group {
  public:
-  Group(const KeptAttributes& kept, const Done& done) : kept_(kept), done_(done) {}
+  Group(const KeptAttributes& kept, std::string_view suffix, const Done& done)
+      : kept_(kept), suffix_(suffix), done_(done) {}
 
   bool holds(const struct stat& status) const {
     return std::ranges::any_of(staged_, [&](const Staged& staged) {
@@ -133,7 +151,15 @@ class Group {
     std::vector<platform::NewFile*> outputs;
     std::vector<Staged*> owners;
     for (Staged& staged : staged_) {
-      if (staged.failure) continue;
+      if (staged.failure || !staged.output) continue;
+      if (!suffix_.empty()) {
+        try {
+          KeepBackup(staged.path, suffix_, staged.name);
+        } catch (...) {
+          staged.failure = std::current_exception();
+          continue;
+        }
+      }
       outputs.push_back(staged.output.get());
       owners.push_back(&staged);
     }
@@ -152,6 +178,7 @@ class Group {
 
  private:
   const KeptAttributes& kept_;
+  std::string_view suffix_;
   const Done& done_;
   std::vector<Staged> staged_;
   std::int64_t bytes_ = 0;
@@ -161,11 +188,11 @@ class Group {
 }  // namespace
 
 void CleanFilesInPlace(std::span<const std::string_view> files, const KeptAttributes& kept,
-                       const Done& done) {
+                       std::string_view backup_suffix, const Done& done) {
   // A signal to end waits for the file at hand; then the group's staging
   // files go, and the signal ends the program as its own action.
   const HeldSignals held;
-  Group group(kept, done);
+  Group group(kept, backup_suffix, done);
   for (const std::string_view name : files) {
     if (HeldSignalPending()) {
       group.abandon();
@@ -185,10 +212,11 @@ void CleanFilesInPlace(std::span<const std::string_view> files, const KeptAttrib
     }
     // The told order is the files' order.
     group.commit();
-    done(name, [name, &kept] {
+    done(name, [name, &kept, backup_suffix] {
       // Standard input cannot be written back.
       if (name == platform::kStandardStream)
         platform::fail(platform::ErrorCode::kBadFileName, name);
+      if (!backup_suffix.empty()) KeepBackup(std::string(name), backup_suffix, name);
       return StripTagAttributesForBatch(name, name, kept);
     });
   }

@@ -16,9 +16,13 @@ namespace kalvent::remover {
 using InPlaceOutcome = std::function<TagCounts()>;
 
 // `done` hears of every file, in the order given, once its outcome is known.
-// `kept`: the attributes the options keep (none by default).
+// `kept`: the attributes the options keep (none by default). A file whose
+// clean copy would be the same bytes is left as it is (its counts say
+// unchanged); a changed one is first kept under its name + `backup_suffix`
+// when that is not empty.
 void CleanFilesInPlace(
     std::span<const std::string_view> files, const KeptAttributes& kept,
+    std::string_view backup_suffix,
     const std::function<void(std::string_view file, const InPlaceOutcome& outcome)>& done);
 
 }  // namespace kalvent::remover

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "remover/backup_link.h"
 #include "remover/version.h"
 
 namespace kalvent::remover {
@@ -32,7 +33,8 @@ constexpr std::string_view kUsage =
     "usage: kalvent                     pick a *.HTM bookmark file here and clean it\n"
     "       kalvent [OPTION]... INPUT OUTPUT   clean INPUT into OUTPUT (- is standard\n"
     "                                          input or output)\n"
-    "       kalvent [OPTION]... --in-place FILE...   clean each FILE where it lies\n"
+    "       kalvent [OPTION]... --in-place[=SUFFIX] FILE...   clean each FILE where\n"
+    "                                          it lies, the original kept as FILE+SUFFIX\n"
     "  -q, --quiet              no line of counts on standard error\n"
     "  -k, --keep NAME[,NAME...]  links keep the attributes so named\n"
     "      --dates-only         links and headings lose only their dates\n"
@@ -68,7 +70,8 @@ constexpr std::string_view kDetails =
     "in and out, which must agree or nothing is written:\n"
     "  kalvent: cleaned 120 link tags and 8 heading tags; 120 links and 8 folders\n"
     "  in, 120 and 8 out\n"
-    "\n"
+    "--in-place leaves a file of up to 256 KiB whose clean copy would be the same\n"
+    "bytes as it is, with no backup.\n\n"
     "Exit status: 0 done, 1 declined (Esc, or no overwrite), 2 an error.\n";
 
 // "TAGS,SHORTCUTURL" as its names; nothing when one of them is empty.
@@ -118,8 +121,9 @@ RemoverOptions ReadRemoverOptions(const platform::CommandLine& line) {
     } else if (name == "in-place") {
       options.in_place = true;
       options.backup_suffix = given.value.value_or("");
-      // Not kept yet: refused rather than lost.
-      if (!options.backup_suffix.empty()) throw UsageError("--in-place takes no SUFFIX yet");
+      if (given.value) {
+        if (const char* fault = SuffixFault(*given.value)) throw UsageError(fault);
+      }
     } else if (name == "dates-only") {
       options.dates_only = true;
     } else if (name == "to-html") {

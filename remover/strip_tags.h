@@ -32,6 +32,7 @@ struct TagCounts {
   BookmarkCounts read;
   BookmarkCounts written;
   std::vector<std::string> notes;  // said to the user beside the counts
+  bool unchanged = false;          // --in-place left the file as it was
 };
 
 // The link pass from the input into the work file kalvent.$$$, the heading

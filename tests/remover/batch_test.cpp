@@ -344,9 +344,12 @@ TEST_F(Batch, InPlaceFilesCommittedTogetherKeepTheirOrderAndTheirFailures) {
   const auto result = run_process(
       {binary_, "--in-place", "A.HTM", "BIG.HTM", "A.HTM", "LINK.HTM", "B.HTM", "./A.HTM"});
   EXPECT_EQ(result.status, 0);
+  // Named again, A.HTM is clean already and left as it is.
+  const std::string unchanged =
+      ": unchanged, nothing to clean; 1 link and 1 folder in, 1 and 1 out\n";
   EXPECT_EQ(result.err, "kalvent: A.HTM" + counts + "kalvent: BIG.HTM" + counts + "kalvent: A.HTM" +
-                            counts + "kalvent: LINK.HTM" + counts + "kalvent: B.HTM" + counts +
-                            "kalvent: ./A.HTM" + counts);
+                            unchanged + "kalvent: LINK.HTM" + counts + "kalvent: B.HTM" + counts +
+                            "kalvent: ./A.HTM" + unchanged);
   for (const auto& [file, number] :
        {std::pair{"A.HTM", 1}, {"BIG.HTM", 6}, {"LINK.HTM", 2}, {"B.HTM", 2}}) {
     EXPECT_EQ(read_file(file), testing::clean_by_rules(bookmarks_of(number))) << file;
