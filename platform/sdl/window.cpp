@@ -47,6 +47,9 @@ SdlWindow::SdlWindow(const GraphicsScreen& screen, const std::string& title) : s
   // With an X display alone, SDL2 would also try Wayland, whose library
   // complains on standard error when it finds none.
   if (!driver_chosen && !named("WAYLAND_DISPLAY")) sdl_->SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // SDL would turn SIGTERM and SIGINT into a quiet close (status 0); they
+  // end the program by the signal, as they end every kalvent program.
+  sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A display named but not reached is no display to show on either.
   if (sdl_->InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (!driver_chosen) fail(ErrorCode::kNoDisplay);

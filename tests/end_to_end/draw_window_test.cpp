@@ -1,6 +1,7 @@
 // kalvent-draw in a real SDL2 window on a virtual X display (Xvfb): it
 // opens, draws its menu, takes keys, shows the chosen drawing as the 4:3
-// monitor showed it, and ends on Esc or when the window is closed.
+// monitor showed it, and ends on Esc, when the window is closed, when the
+// display goes away under it, and on SIGTERM.
 #include <gtest/gtest.h>
 // After gtest, whose names Xlib's macros (None) would otherwise replace.
 #include <X11/Xlib.h>
@@ -8,9 +9,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "run_process.h"
@@ -110,6 +114,13 @@ class VirtualDisplay {
   }
   const std::string& name() const { return name_; }
   ::Display* x() const { return x_; }
+  // The server ended by the signal while its clients run; the test's own
+  // link goes first, so that Xlib never finds it broken.
+  void end_server(int signal) {
+    if (x_ != nullptr) XCloseDisplay(std::exchange(x_, nullptr));
+    ::kill(pid_, signal);
+    testing::end_test_child(std::exchange(pid_, -1));
+  }
 
  private:
   pid_t pid_ = -1;
@@ -199,6 +210,24 @@ std::string difference(const RgbImage& shot, const RgbImage& picture) {
 }
 
 using Child = testing::TestChild;
+
+// Waits on the child itself (through a pidfd) until it ends or `limit`
+// passes; its status when it ended.
+std::optional<int> end_within(Child& child, std::chrono::milliseconds limit) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0));
+  if (pidfd < 0) return std::nullopt;
+  pollfd ended{pidfd, POLLIN, 0};
+  const auto end = Clock::now() + limit;
+  int ready = 0;
+  do {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+    ready = ::poll(&ended, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+  } while (ready < 0 && errno == EINTR);
+  ::close(pidfd);
+  int status = -1;
+  if (ready == 1 && child.ended(status)) return status;
+  return std::nullopt;
+}
 
 bool keys(const VirtualDisplay& display, ::Window window, const std::vector<std::string>& names) {
   // Bounded: focus that never comes must fail the test, not hang it.
@@ -307,6 +336,73 @@ TEST_F(DrawWindow, ClosingTheWindowEndsTheProgram) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << status << ": " << testing::read_file("viewer.err");
     // Gone before the next case looks for a window of that name.
+    EXPECT_TRUE(poll_until([&] { return !find_window(display.x(), "kalvent-draw"); }));
+  }
+}
+
+// Waits for kalvent-draw's menu (or, after `keys_first`, europe.drw) to
+// show in its window: by then the window is up.
+bool window_shows(const VirtualDisplay& display, const std::vector<std::string>& keys_first,
+                  const RgbImage& europe) {
+  std::optional<::Window> window;
+  if (!poll_until([&] { return (window = find_window(display.x(), "kalvent-draw")).has_value(); }))
+    return false;
+  const bool lit = poll_until([&] {
+    const RgbImage shot = screenshot(display.x(), *window);
+    for (const Rgb& p : shot.pixels) {
+      if (p != Rgb{0, 0, 0}) return true;
+    }
+    return false;
+  });
+  if (!lit || keys_first.empty()) return lit;
+  return keys(display, *window, keys_first) &&
+         poll_until([&] { return shows(screenshot(display.x(), *window), europe); });
+}
+
+struct WhereCase {
+  const char* where;
+  std::vector<std::string> keys;
+};
+const WhereCase kWhere[] = {{"menu", {}}, {"drawing", {"Down", "Return"}}};
+
+// The X server ending (asked, or killed outright) ends the program by
+// itself: status 2 and its message, not a spin that only SIGKILL stops.
+TEST_F(DrawWindow, TheDisplayGoingAwayEndsTheProgramWithStatusTwo) {
+  struct Case {
+    const char* how;
+    int signal;
+  };
+  for (const Case& c : {Case{"server ended", SIGTERM}, Case{"server killed", SIGKILL}}) {
+    for (const WhereCase& w : kWhere) {
+      SCOPED_TRACE(std::string(c.how) + " under the " + w.where);
+      VirtualDisplay display;
+      ASSERT_NE(display.x(), nullptr) << "Xvfb did not start";
+      Child viewer(
+          spawn({KALVENT_DRAW_BINARY, drawings.string()}, display.name(), -1, "viewer.err"));
+      ASSERT_TRUE(window_shows(display, w.keys, europe));
+      display.end_server(c.signal);
+      const std::optional<int> status = end_within(viewer, kDeadline);
+      ASSERT_TRUE(status.has_value()) << "kalvent-draw still runs without its display";
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+      EXPECT_EQ(testing::read_file("viewer.err"), "kalvent-draw: the display went away\n");
+    }
+  }
+}
+
+// SIGTERM ends a running window at once, by that signal, as it ends every
+// kalvent program.
+TEST_F(DrawWindow, SigtermEndsARunningWindowByTheSignal) {
+  const VirtualDisplay display;
+  ASSERT_NE(display.x(), nullptr) << "Xvfb did not start";
+  for (const WhereCase& w : kWhere) {
+    SCOPED_TRACE(w.where);
+    Child viewer(spawn({KALVENT_DRAW_BINARY, drawings.string()}, display.name(), -1, "viewer.err"));
+    ASSERT_TRUE(window_shows(display, w.keys, europe));
+    ::kill(viewer.pid(), SIGTERM);
+    const std::optional<int> status = end_within(viewer, std::chrono::seconds(5));
+    ASSERT_TRUE(status.has_value()) << "kalvent-draw did not end on SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+    EXPECT_EQ(testing::read_file("viewer.err"), "");
     EXPECT_TRUE(poll_until([&] { return !find_window(display.x(), "kalvent-draw"); }));
   }
 }
