@@ -83,7 +83,43 @@ seed() {
       printf '\x80\x01\x05\x10\x00\x90\x01\x10\x00\x20\x01\x40\x00\x04\x00\x10\x40\x40\x08\x05' \
         >"$corpus/written"
       printf '\x80\x00\x0e\x00\x00\x02\x80\x00\x00\x00\x00\x00\x20\x32\x32\x20\x04\x22\x08\x06%s' \
-        "$(head -c 200 /dev/zero | tr '\0' 'A')" >"$corpus/written-points" ;;
+        "$(head -c 200 /dev/zero | tr '\0' 'A')" >"$corpus/written-points"
+      # 0x40: a shapefile's .shp and .shx bytes (mode 9, colour, the
+      # viewport 16..400 x 16..320 at aspect 1, flags: 4 a geographic .prj;
+      # the .shp's length, then both), made as the tests make theirs: several
+      # parts, a hole, a ring left open, points, measures.
+      local maps viewport='\x01\x05\x00\x24\x01\x01\xa4\x01\x00\x24\x01\x01\x54\x01\x04'
+      maps=$(mktemp -d)
+      shpcreate "$maps/lines" arc >/dev/null
+      shpadd "$maps/lines" 0 0 100 20 40 90
+      shpadd "$maps/lines" 10 10 90 10 90 60 10 60 10 10 + 30 30 30 50 70 50 70 30 30 30 + \
+        20 70 80 70 80 100
+      shpcreate "$maps/rings" polygon >/dev/null
+      shpadd "$maps/rings" 10 10 90 10 90 60 10 60 10 10 + 30 30 30 50 70 50 70 30 30 30
+      shpcreate "$maps/points" multipoint >/dev/null
+      shpadd "$maps/points" 50 50 95 5 0 100
+      shpcreate "$maps/point" point >/dev/null
+      shpadd "$maps/point" 5 5
+      shpadd "$maps/point" 60 40
+      shpcreate "$maps/measured" arcm >/dev/null
+      shpadd "$maps/measured" -m 0 0 1 100 20 2 + 40 90 3 5 5 4
+      for map in lines rings points point measured; do
+        local length
+        length=$(stat -c %s "$maps/$map.shp")
+        for flags in 0 4; do
+          { printf "\\x40$viewport\\x0$flags\\x$(printf %02x $((length >> 8)))"
+            printf "\\x$(printf %02x $((length & 255)))"
+            cat "$maps/$map.shp" "$maps/$map.shx"; } >"$corpus/$map-$flags.shp"
+        done
+      done
+      rm -rf "$maps"
+      # 0x41: a shapefile the harness writes with shapelib, whole (0) or cut
+      # short (4), a part index past its points (5), a record length that
+      # lies (6), no .shx (7); then the type, .prj, records, parts, points.
+      for damage in 0 4 5 6 7; do
+        { printf "\\x41$viewport\\x0$damage\\x01\\x01\\x02\\x02"
+          head -c 300 /dev/zero | tr '\0' '\107'; } >"$corpus/written-$damage.shp"
+      done ;;
     line_fuzz)
       # Height, then up to three lines: routine, colour, clip, ends (near,
       # far along a direction, far on both sides), the key or width.
@@ -163,6 +199,9 @@ for harness in "${harnesses[@]}"; do
   [[ -n $seconds ]] && limit=(-max_total_time="$seconds")
   # libFuzzer's parallel mode writes one log per job into the current folder.
   ((jobs > 1)) && limit+=(-jobs="$jobs" -workers="$jobs")
+  # A shapefile's header must not make the reader allocate what its input
+  # cannot hold: no single allocation past 64 MB.
+  [[ $harness == vector_drawing_fuzz ]] && limit+=(-malloc_limit_mb=64)
   echo "== $harness"
   if ! "$build/fuzz/$harness" "${limit[@]}" -max_len=8192 -timeout=10 -rss_limit_mb=4096 \
       -artifact_prefix="$build/findings/$harness-" \

@@ -10,10 +10,27 @@
 //   scaled into it drawn as the line model sets them (line_model.h), cut to
 //   the viewport; nothing else changes and the whole screen is the drawing
 //   area again.
+// - Shapefiles, through ShowShapefile: the .shp and .shx bytes from the
+//   input, or files written by shapelib's own writer and then damaged in
+//   one of the ways a file comes damaged (cut short, a part index past its
+//   points, a record length that lies, no .shx). A damaged file ends with
+//   "Shapefile damaged" naming it (and, for a written one, the record it
+//   stops at), a file without the file code with "Not a drawing file or
+//   shapefile", nothing else; no pixel outside the viewport changes; a
+//   written file whole sets the first point of every part, and every
+//   point, where the fit puts it. No allocation past the input's size
+//   (run-all.sh gives this harness a small -malloc_limit_mb).
+#include <shapefil.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -323,6 +340,250 @@ void WrittenDrawing(fuzzing::FuzzBytes& in, platform::GraphicsScreen& screen) {
   }
 }
 
+// The drawing's viewport from the bytes, as both modes above take it.
+toolkit::DrawingViewport ViewportFrom(fuzzing::FuzzBytes& in, int height) {
+  return {Edge(in, -20, 660), Edge(in, -20, 660), Edge(in, -20, height + 20),
+          Edge(in, -20, height + 20), static_cast<float>(in.in_range(0, 8)) / 4.0f};
+}
+
+constexpr char kGeographic[] =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+    "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+
+// No file of an earlier input stays: M.SHP and M.shp would both be there.
+void EmptyFolder() {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    std::filesystem::remove_all(entry.path());
+  }
+}
+
+void WriteBytes(const char* name, std::string_view bytes) {
+  std::ofstream file(name, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The shapefile drawn, and the fatal error it ended with, if any.
+std::optional<platform::FatalError> ShowMap(float mode, const toolkit::DrawingViewport& viewport) {
+  try {
+    toolkit::ShowShapefile("M.SHP", mode, viewport);
+  } catch (const platform::FatalError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+void ExpectDamaged(const std::optional<platform::FatalError>& error, std::string_view where) {
+  const std::string wanted = "Shapefile damaged: 'M.SHP'" + std::string(where);
+  if (!error || error->code() != platform::ErrorCode::kShapefileDamaged ||
+      (!where.empty() && wanted != error->what())) {
+    std::fprintf(stderr, "wanted \"%s\", got \"%s\"\n", wanted.c_str(),
+                 error ? error->what() : "no error");
+    fuzzing::finding("a damaged shapefile did not end as damaged where it is");
+  }
+}
+
+void ViewportOnly(const std::vector<std::uint8_t>& before, const platform::GraphicsScreen& screen,
+                  const toolkit::DrawingViewport& viewport, int height) {
+  const int left = toolkit::round_to_whole(viewport.left);
+  const int right = toolkit::round_to_whole(viewport.right);
+  const int bottom_row = toolkit::round_to_whole(static_cast<float>(height) - viewport.bottom);
+  const int top_row = toolkit::round_to_whole(static_cast<float>(height) - viewport.top);
+  ExpectOnlyInside(before, screen, std::min(left, right), std::min(bottom_row, top_row),
+                   std::max(left, right), std::max(bottom_row, top_row));
+}
+
+// Arbitrary .shp and .shx bytes (the .shx may be missing, a .prj beside
+// them may name longitude and latitude).
+void ArbitraryShapefile(fuzzing::FuzzBytes& in, platform::GraphicsScreen& screen) {
+  const float mode = in.byte() % 2 == 0 ? 2.0f : 9.0f;
+  const int height = mode == 2 ? 200 : 350;
+  screen.set_mode(height);
+  screen.set_colour(in.byte());
+  const toolkit::DrawingViewport viewport = ViewportFrom(in, height);
+  const int flags = in.byte();
+  Background(screen, viewport, height);
+  std::string shp = in.text(static_cast<std::size_t>(in.in_range(0, 8191)));
+  const std::string shx = in.rest();
+  // Most files start as shapefiles, so that the fuzzer reaches the records.
+  if ((flags & 1) == 0 && shp.size() >= 4) shp.replace(0, 4, "\0\0\x27\x0a", 4);
+  EmptyFolder();
+  WriteBytes("M.SHP", shp);
+  if ((flags & 2) == 0) WriteBytes("M.SHX", shx);
+  if ((flags & 4) != 0) WriteBytes("M.PRJ", kGeographic);
+  const std::vector<std::uint8_t> before(screen.pixels().begin(), screen.pixels().end());
+  const std::optional<platform::FatalError> error = ShowMap(mode, viewport);
+  const bool coded = shp.size() >= 4 && shp.compare(0, 4, std::string("\0\0\x27\x0a", 4)) == 0;
+  if (!coded) {
+    if (!error || error->code() != platform::ErrorCode::kNotADrawing)
+      fuzzing::finding("a file without the file code was not refused as no shapefile");
+  } else if (error) {
+    ExpectDamaged(error, "");
+  }
+  ViewportOnly(before, screen, viewport, height);
+}
+
+constexpr int kShapeTypes[] = {
+    SHPT_POINT,    SHPT_ARC,    SHPT_POLYGON, SHPT_MULTIPOINT, SHPT_POINTZ,      SHPT_ARCZ,
+    SHPT_POLYGONZ, SHPT_POINTM, SHPT_ARCM,    SHPT_POLYGONM,   SHPT_MULTIPOINTZ, SHPT_MULTIPOINTM,
+};
+
+bool IsPoints(int type) {
+  return type == SHPT_POINT || type == SHPT_POINTZ || type == SHPT_POINTM ||
+         type == SHPT_MULTIPOINT || type == SHPT_MULTIPOINTZ || type == SHPT_MULTIPOINTM;
+}
+
+double MapNumber(fuzzing::FuzzBytes& in) {
+  const int kind = in.byte() % 16;
+  if (kind < 13) return in.in_range(-1000, 1000) / 4.0;
+  constexpr double kFar[] = {1e9, -3e12, 1e15, -1e18};
+  return kFar[in.byte() % std::size(kFar)];
+}
+
+// Bytes of a file changed in place.
+void Patch(const char* name, std::int64_t offset, std::uint32_t big_endian) {
+  std::fstream file(name, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(offset);
+  const char bytes[] = {static_cast<char>(big_endian >> 24), static_cast<char>(big_endian >> 16),
+                        static_cast<char>(big_endian >> 8), static_cast<char>(big_endian)};
+  file.write(bytes, 4);
+}
+
+void PatchLittle(const char* name, std::int64_t offset, std::uint32_t value) {
+  std::fstream file(name, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(offset);
+  const char bytes[] = {static_cast<char>(value), static_cast<char>(value >> 8),
+                        static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+  file.write(bytes, 4);
+}
+
+// A shapefile of every kind written by shapelib, whole or damaged.
+void WrittenShapefile(fuzzing::FuzzBytes& in, platform::GraphicsScreen& screen) {
+  const float mode = in.byte() % 2 == 0 ? 2.0f : 9.0f;
+  const int height = mode == 2 ? 200 : 350;
+  const auto h = static_cast<float>(height);
+  screen.set_mode(height);
+  const int colour = in.byte() % 16;
+  screen.set_colour(colour);
+  const toolkit::DrawingViewport viewport = ViewportFrom(in, height);
+  Background(screen, viewport, height);
+  const int damage = in.byte() % 8;
+  const int type = kShapeTypes[in.byte() % std::size(kShapeTypes)];
+  const bool geographic = in.byte() % 2 == 0;
+  const bool single = type == SHPT_POINT || type == SHPT_POINTZ || type == SHPT_POINTM;
+  EmptyFolder();
+  std::vector<std::vector<std::vector<std::array<double, 2>>>> shapes;
+  SHPHandle out = SHPCreate("M", type);
+  if (out == nullptr) fuzzing::finding("shapelib cannot write here");
+  for (int record = in.in_range(1, 6); record > 0; --record) {
+    auto& shape = shapes.emplace_back();
+    std::vector<int> starts;
+    std::vector<double> x, y, zm;
+    const int parts = single || IsPoints(type) ? 1 : in.in_range(1, 3);
+    for (int part = 0; part < parts; ++part) {
+      auto& points = shape.emplace_back();
+      starts.push_back(static_cast<int>(x.size()));
+      for (int n = single ? 1 : in.in_range(1, 6); n > 0; --n) {
+        points.push_back({MapNumber(in), MapNumber(in)});
+        x.push_back(points.back()[0]);
+        y.push_back(points.back()[1]);
+        zm.push_back(in.byte());
+      }
+    }
+    SHPObject* object = SHPCreateObject(
+        type, -1, IsPoints(type) ? 0 : parts, IsPoints(type) ? nullptr : starts.data(), nullptr,
+        static_cast<int>(x.size()), x.data(), y.data(), zm.data(), zm.data());
+    SHPWriteObject(out, -1, object);
+    SHPDestroyObject(object);
+  }
+  SHPClose(out);
+  if (geographic) WriteBytes("M.PRJ", kGeographic);
+
+  // Where the records lie and the box, as shapelib wrote them.
+  SHPHandle written = SHPOpen("M", "rb");
+  if (written == nullptr) fuzzing::finding("shapelib cannot read its own file");
+  std::vector<std::int64_t> offsets, sizes;
+  for (int i = 0; i < written->nRecords; ++i) {
+    offsets.push_back(written->panRecOffset[i]);
+    sizes.push_back(written->panRecSize[i]);
+  }
+  const double x0 = written->adBoundsMin[0], y0 = written->adBoundsMin[1];
+  const double x1 = written->adBoundsMax[0], y1 = written->adBoundsMax[1];
+  SHPClose(written);
+  const auto records = static_cast<int>(offsets.size());
+  const std::int64_t length = offsets.back() + 8 + sizes.back();
+
+  std::string where;
+  if (damage == 4) {
+    // Cut inside some record: the first that reaches past the cut is named.
+    const std::int64_t cut = 100 + in.in_range(0, static_cast<int>(length) - 101);
+    std::filesystem::resize_file("M.shp", static_cast<std::uintmax_t>(cut));
+    int first = 0;
+    while (offsets[first] + 8 + sizes[first] <= cut) ++first;
+    where = ", record " + std::to_string(first + 1);
+  } else if (damage == 5 && !IsPoints(type)) {
+    const int record = in.in_range(0, records - 1);
+    std::int64_t points = 0;
+    for (const auto& part : shapes[static_cast<std::size_t>(record)]) points += part.size();
+    PatchLittle("M.shp", offsets[record] + 8 + 44,
+                static_cast<std::uint32_t>(points + in.in_range(1, 1000)));
+    where = ", record " + std::to_string(record + 1);
+  } else if (damage == 6) {
+    const int record = in.in_range(0, records - 1);
+    const std::int64_t words = sizes[record] / 2 + in.in_range(1, 4000) * (in.byte() % 2 ? 1 : -1);
+    Patch("M.shp", offsets[record] + 4, static_cast<std::uint32_t>(words));
+    where = ", record " + std::to_string(record + 1);
+  } else if (damage == 7) {
+    std::filesystem::remove("M.shx");
+    where = ", no .shx index beside it";
+  }
+  const std::vector<std::uint8_t> before(screen.pixels().begin(), screen.pixels().end());
+  const std::optional<platform::FatalError> error = ShowMap(mode, viewport);
+  ViewportOnly(before, screen, viewport, height);
+  if (!where.empty()) {
+    ExpectDamaged(error, where);
+    return;
+  }
+  if (error) {
+    std::fprintf(stderr, "%s\n", error->what());
+    fuzzing::finding("a shapefile written whole failed");
+  }
+  if (!(screen.clip() == platform::PixelRect{0, 0, 639, height - 1}))
+    fuzzing::finding("the shapefile left a clip behind");
+
+  // Each first point of a part, and each point, where the fit puts it.
+  const float left = std::min(viewport.left, viewport.right);
+  const float right = std::max(viewport.left, viewport.right);
+  const float bottom = std::min(viewport.bottom, viewport.top);
+  const float top = std::max(viewport.bottom, viewport.top);
+  const float w1 = right - left, h1 = top - bottom;
+  if (w1 == 0 || h1 == 0) return;
+  const double x_factor = geographic ? std::cos((y0 + y1) / 2 * std::numbers::pi / 180) : 1.0;
+  float sx, sy;
+  Fit(w1, h1, static_cast<float>((x1 - x0) * x_factor), static_cast<float>(y1 - y0),
+      viewport.aspect, sx, sy);
+  const int column1 = toolkit::round_to_whole(left), column2 = toolkit::round_to_whole(right);
+  const int row1 = toolkit::round_to_whole(h - top), row2 = toolkit::round_to_whole(h - bottom);
+  for (const auto& shape : shapes) {
+    for (const auto& part : shape) {
+      for (std::size_t i = 0; i < (IsPoints(type) ? part.size() : 1); ++i) {
+        const double px = (part[i][0] - x0) * x_factor * sx + left;
+        const double py = h - ((part[i][1] - y0) * sy + bottom);
+        if (!std::isfinite(px) || !std::isfinite(py) || std::abs(px) > 1e6 || std::abs(py) > 1e6)
+          continue;
+        const int x = toolkit::round_to_whole(px), y = toolkit::round_to_whole(py);
+        if (x < std::max(column1, 0) || x > std::min(column2, 639) || y < std::max(row1, 0) ||
+            y > std::min(row2, height - 1))
+          continue;
+        if (screen.pixel(x, y) != colour) {
+          std::fprintf(stderr, "type %d: (%g, %g) at (%d, %d) is %d, not %d\n", type, part[i][0],
+                       part[i][1], x, y, screen.pixel(x, y), colour);
+          fuzzing::finding("a point of a shapefile is not where the fit puts it");
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -331,6 +592,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && data[0] >= 0x80) {
     fuzzing::FuzzBytes in(data + 1, size - 1);
     WrittenDrawing(in, machine.graphics);
+  } else if (size > 0 && data[0] >= 0x40) {
+    // 0x40 to 0x7F: shapefiles, written ones when the lowest bit is set.
+    fuzzing::FuzzBytes in(data + 1, size - 1);
+    if (data[0] & 1) {
+      WrittenShapefile(in, machine.graphics);
+    } else {
+      ArbitraryShapefile(in, machine.graphics);
+    }
   } else {
     fuzzing::FuzzBytes in(data, size);
     ArbitraryText(in, machine.graphics);
