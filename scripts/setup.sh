@@ -27,6 +27,7 @@ if [[ ${KALVENT_SETUP:-test} != run ]]; then
     xvfb xdotool libx11-dev  # the drawing window's test: a virtual display, keys, screenshots
     gmt-gshhg-low            # coastlines for the drawing converter
     clang libclang-rt-14-dev  # libFuzzer, for fuzz/run-all.sh
+    shapelib  # shpcreate and shpadd: the drawing fuzzer's shapefile seeds
     lz4 jq  # the tests unpack .jsonlz4 with lz4; the benchmark runs jq beside kalvent
   )
 fi
