@@ -139,7 +139,8 @@ void OneRecord(const KeyWatch& keys, Table& table, std::int64_t record) {
     toolkit::PrintFixedWidth(1, 25, kHelpPaper, 0, " y: remove it  any other key: keep it", 80);
     Status("Remove record " + std::to_string(record) + "? [y/n]");
     const int key = ReadKey();
-    if (key == 'y' || key == 'Y') table.remove(record);
+    // A record another handle removed meanwhile is past the count: nothing to do.
+    if (key == 'y' || key == 'Y') static_cast<void>(table.remove(record));
   }
 }
 

@@ -493,7 +493,8 @@ void RollbackJournal::make_own(int file_fd, std::string_view first_bytes,
 }
 
 void RollbackJournal::drop_own() noexcept {
-  journal_.close();
+  // Nothing was written through it since its last sync or finish.
+  static_cast<void>(journal_.close());
   own_ = {};
   own_standing_ = false;
 }

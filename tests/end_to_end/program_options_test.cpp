@@ -20,8 +20,8 @@ using testing::write_file;
 struct Case {
   std::vector<std::string> arguments;
   int status;
-  std::string err_starts;  // standard error begins with this
-  std::string out_starts;  // and standard output with this
+  std::string err_starts = {};  // standard error begins with this
+  std::string out_starts = {};  // and standard output with this
 };
 
 void check(const std::string& binary, const std::vector<Case>& cases) {
