@@ -539,10 +539,14 @@ void WrittenShapefile(fuzzing::FuzzBytes& in, platform::GraphicsScreen& screen) 
   const std::vector<std::uint8_t> before(screen.pixels().begin(), screen.pixels().end());
   const std::optional<platform::FatalError> error = ShowMap(mode, viewport);
   ViewportOnly(before, screen, viewport, height);
-  if (!where.empty()) {
+  // A viewport without area draws nothing and, as for a drawing file, reads
+  // no record: only what opening the file finds can end it then.
+  const bool no_area = viewport.left == viewport.right || viewport.bottom == viewport.top;
+  if (!where.empty() && !(no_area && damage != 7 && !error)) {
     ExpectDamaged(error, where);
     return;
   }
+  if (!where.empty()) return;
   if (error) {
     std::fprintf(stderr, "%s\n", error->what());
     fuzzing::finding("a shapefile written whole failed");
