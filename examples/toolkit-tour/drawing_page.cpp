@@ -1,7 +1,8 @@
 // Line drawing: the graphics family's own program, kalvent-draw, shows a
-// graphic menu of the drawings and the chosen one in a window of its own.
-// The tour's screen stays up meanwhile, and the status line tells how
-// kalvent-draw ended: in its own words when it failed.
+// graphic menu of the drawings and the chosen one in a window of its own,
+// or the tour's own small shapefile map. The tour's screen stays up
+// meanwhile, and the status line tells how kalvent-draw ended: in its own
+// words when it failed.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +52,9 @@ std::string HowItEnded(const std::string& program, int status, std::string_view 
   return program + " ended with status " + std::to_string(WEXITSTATUS(status)) + ".";
 }
 
-// Runs kalvent-draw on the folder and waits for it. Its standard error comes
+// Runs kalvent-draw on the folder or file and waits for it. Its standard error comes
 // here, so that nothing but the tour's screen reaches the terminal.
-std::string RunDrawProgram(const Places& places) {
+std::string RunDrawProgram(const Places& places, const std::filesystem::path& what) {
   int errors[2];
   if (::pipe2(errors, O_CLOEXEC) != 0) return std::string("No pipe: ") + std::strerror(errno);
   posix_spawn_file_actions_t actions;
@@ -73,8 +75,8 @@ std::string RunDrawProgram(const Places& places) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::string program = places.draw_program;
-  std::string folder = places.drawings.string();
-  std::vector<char*> arguments{program.data(), folder.data(), nullptr};
+  std::string target = what.string();
+  std::vector<char*> arguments{program.data(), target.data(), nullptr};
   pid_t child = 0;
   const int error =
       posix_spawnp(&child, program.c_str(), &actions, &attributes, arguments.data(), environ);
@@ -104,8 +106,8 @@ std::string RunDrawProgram(const Places& places) {
 
 }  // namespace
 
-void DrawingPage(const Places& places) {
-  Backdrop("Line drawing", " Enter: open kalvent-draw  Esc: back");
+void DrawingPage(const Places& places, const std::filesystem::path& map) {
+  Backdrop("Line drawing", " Enter: open kalvent-draw  S: the shapefile map  Esc: back");
   Ink(kInk);
   toolkit::PrintCentered(4, "The graphics screen (640x350, 16 colours) shows in a 4:3 window.");
   toolkit::PrintCentered(
@@ -114,13 +116,19 @@ void DrawingPage(const Places& places) {
   toolkit::PrintCentered(7, "the viewport (ClippedLine); Esc or Enter leaves each.");
   Ink(kTitleInk);
   toolkit::PrintCentered(9, places.drawings.string());
+  Ink(kInk);
+  toolkit::PrintCentered(11, "S shows a map from a shapefile with ShowShapefile: two islands,");
+  toolkit::PrintCentered(12, "one with a lake, at 60 degrees north (its .prj keeps their shapes).");
+  Ink(kTitleInk);
+  toolkit::PrintCentered(14, map.string());
   while (true) {
     const int key = ReadKey();
     if (key == platform::kKeyEsc) return;
-    if (key != platform::kKeyEnter) continue;
+    const bool shapefile = key == 's' || key == 'S';
+    if (key != platform::kKeyEnter && !shapefile) continue;
     Status("kalvent-draw is running in its window.");
     platform::machine().display().refresh();
-    Status(RunDrawProgram(places));
+    Status(RunDrawProgram(places, shapefile ? map : places.drawings));
   }
 }
 

@@ -17,6 +17,7 @@ void CalendarPage(const KeyWatch& keys);
 void ImagesPage(const KeyWatch& keys);
 void BoxesPage();
 void TextPage(const KeyWatch& keys);
-void DrawingPage(const Places& places);
+// `map`: the sample shapefile in the scratch folder.
+void DrawingPage(const Places& places, const std::filesystem::path& map);
 
 }  // namespace kalvent::tour

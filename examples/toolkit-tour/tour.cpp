@@ -5,6 +5,7 @@
 
 #include "key_watch.h"
 #include "pages.h"
+#include "sample_map.h"
 #include "sample_table.h"
 #include "scratch_folder.h"
 #include "tour_screen.h"
@@ -41,6 +42,7 @@ void RunTour(const Places& places) {
   const WatchedKeys keys;
   const std::filesystem::path table =
       places.table ? *places.table : WriteSampleTable(scratch.path());
+  const std::filesystem::path map = WriteSampleMap(scratch.path());
   float choice = 1;
   while (true) {
     DrawMainScreen();
@@ -69,7 +71,7 @@ void RunTour(const Places& places) {
         BoxesPage();
         break;
       case 7:
-        DrawingPage(places);
+        DrawingPage(places, map);
         break;
       case 8:
         TextPage(keys.watch());

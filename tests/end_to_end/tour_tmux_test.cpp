@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "dbf_peers.h"
+#include "run_process.h"
 #include "temp_dir.h"
 #include "tmux_pane.h"
+#include <kalvent/platform/png/snapshot.h>
 #include <kalvent/toolkit/dbase.h>
 
 namespace kalvent::testing {
@@ -45,8 +47,7 @@ class TourInTmux : public ::testing::Test {
     const std::string script =
         "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; TMPDIR=\"$PWD/tmp\" "
         "XDG_RUNTIME_DIR=\"$PWD/run\" " +
-        environment +
-        " \"$0\" " + arguments + "; echo $? > status; exec cat > /dev/null";
+        environment + " \"$0\" " + arguments + "; echo $? > status; exec cat > /dev/null";
     ASSERT_EQ(pane_.start(script, 80, 25, {KALVENT_TOUR_BINARY}).status, 0);
   }
 
@@ -178,6 +179,44 @@ TEST_F(TourInTmux, EachItemDoesItsThingAndEscLeadsBack) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "TMP.$$$"));
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "scr.img"));
   leave();
+}
+
+// The drawing item's map: a shapefile the tour writes in its scratch
+// folder, which S hands to kalvent-draw (here without a display, so its
+// report shows) and which kalvent-draw draws, true to its .prj.
+TEST_F(TourInTmux, TheDrawingItemOffersItsOwnShapefileMap) {
+  start();
+  pane_.send({"7", "Enter"});
+  ASSERT_TRUE(pane_.shows("ShowShapefile")) << pane_.capture();
+  const std::filesystem::path map = trimmed(row(14));
+  EXPECT_EQ(map.filename(), "MAP.SHP");
+  EXPECT_EQ(map.parent_path().parent_path(), dir_.path() / "tmp") << map;
+  for (const char* beside : {".SHX", ".PRJ"}) {
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(map).replace_extension(beside)))
+        << beside;
+  }
+  pane_.send({"s"});
+  ASSERT_TRUE(pane_.shows("kalvent-draw: No display: set DISPLAY, or write a picture with --png"))
+      << pane_.capture();
+
+  const auto drawn = run_process({KALVENT_DRAW_BINARY, "--png", (dir_.path() / "map.png").string(),
+                                  "--svg", (dir_.path() / "map.svg").string(), map.string()});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  const platform::RgbImage png = platform::read_png_rgb(dir_.path() / "map.png");
+  long lit = 0;
+  for (const platform::Rgb& pixel : png.pixels) lit += pixel == platform::kPalette[10];
+  EXPECT_GT(lit, 1000);
+  // Three rings: the island, its lake and the smaller island.
+  const std::string svg = read_file(dir_.path() / "map.svg");
+  std::size_t paths = 0;
+  for (std::size_t at = svg.find("<path "); at != std::string::npos;
+       at = svg.find("<path ", at + 1))
+    ++paths;
+  EXPECT_EQ(paths, 3u);
+  pane_.send({"Escape"});
+  ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  leave();
+  EXPECT_FALSE(std::filesystem::exists(map));
 }
 
 // What a command wrote stays, below it the tour's own prompt, until a key
