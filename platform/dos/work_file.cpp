@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -54,7 +55,99 @@ bool still_standing(const char* path, dev_t device, ino_t inode) {
   return ::lstat(path, &status) == 0 && status.st_dev == device && status.st_ino == inode;
 }
 
+// The work folders standing now, kept the same way.
+struct StandingFolder {
+  volatile std::sig_atomic_t in_use = 0;
+  char path[PATH_MAX] = {};
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+std::array<StandingFolder, 4> standing_folders;
+
+// Sub-folders deeper than this are left: each level holds a buffer on the
+// stack of whatever the signal interrupted.
+constexpr int kFolderDepth = 6;
+constexpr int kEmptyingPasses = 64;
+
+bool is_dot_entry(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Empties the folder open as `folder` through its own descriptor and those
+// of its sub-folders, so no name is followed out of it. Nothing allocated:
+// safe in a signal handler. Deleting while reading may skip entries, so the
+// folder is read again until a pass deletes nothing.
+void empty_folder(int folder, int depth) noexcept {
+  alignas(dirent64) char buffer[2048];
+  for (int pass = 0; pass < kEmptyingPasses; ++pass) {
+    bool removed = false;
+    if (::lseek(folder, 0, SEEK_SET) < 0) return;
+    for (ssize_t got; (got = ::getdents64(folder, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+        at += entry->d_reclen;
+        if (is_dot_entry(entry->d_name)) continue;
+        if (::unlinkat(folder, entry->d_name, 0) == 0) {
+          removed = true;
+          continue;
+        }
+        if (errno != EISDIR || depth == 0) continue;
+        const int inner =
+            ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0) continue;
+        empty_folder(inner, depth - 1);
+        ::close(inner);
+        if (::unlinkat(folder, entry->d_name, AT_REMOVEDIR) == 0) removed = true;
+      }
+    }
+    if (!removed) return;
+  }
+}
+
+// Deletes the folder with what it holds when the path still names the very
+// folder made.
+void remove_folder(const char* path, dev_t device, ino_t inode) noexcept {
+  const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  struct stat status {};
+  if (::fstat(folder, &status) == 0 && status.st_dev == device && status.st_ino == inode) {
+    empty_folder(folder, kFolderDepth);
+    if (still_standing(path, device, inode)) ::rmdir(path);
+  }
+  ::close(folder);
+}
+
+int take_folder_slot(const std::string& path, dev_t device, ino_t inode) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (std::size_t i = 0; i < standing_folders.size(); ++i) {
+    StandingFolder& slot = standing_folders[i];
+    if (slot.in_use != 0) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.device = device;
+    slot.inode = inode;
+    slot.in_use = 1;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace
+
+WorkFolder::WorkFolder(const std::filesystem::path& parent, std::string_view prefix) {
+  std::string name = (std::filesystem::absolute(parent) / prefix).string() + "XXXXXX";
+  if (::mkdtemp(name.data()) == nullptr) fail_errno(errno, name);
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) != 0) fail_errno(errno, name);
+  device_ = status.st_dev;
+  inode_ = status.st_ino;
+  path_ = name;
+  slot_ = take_folder_slot(name, device_, inode_);
+}
+
+WorkFolder::~WorkFolder() {
+  if (slot_ >= 0) standing_folders[static_cast<std::size_t>(slot_)].in_use = 0;
+  remove_folder(path_.c_str(), device_, inode_);
+}
 
 WorkFile::WorkFile(std::string_view dos_name) : name_(dos_name) {
   ensure_work_file_name_free(dos_name);
@@ -113,6 +206,11 @@ void remove_work_files_now() noexcept {
     if (slot.in_use == 0) continue;
     slot.in_use = 0;
     if (still_standing(slot.path, slot.device, slot.inode)) ::unlink(slot.path);
+  }
+  for (StandingFolder& slot : standing_folders) {
+    if (slot.in_use == 0) continue;
+    slot.in_use = 0;
+    remove_folder(slot.path, slot.device, slot.inode);
   }
 }
 

@@ -90,6 +90,60 @@ TEST(WorkFile, AnEndingSignalDeletesTheStandingWorkFiles) {
   }
 }
 
+// A work folder with files and a sub-folder in it: an ending signal deletes
+// it all through the folder's own descriptor, and the end of the object
+// does the same.
+TEST(WorkFolder, GoesWithWhatItHoldsAtItsEndAndOnAnEndingSignal) {
+  for (const int signal : {0, SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    testing::ScopedTempDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const TerminalSignals signals(EmergencyRestore{-1, {}, {}, {}, -1});
+      {
+        const WorkFolder folder(dir.path(), "work-");
+        for (int i = 0; i < 300; ++i) write_file(folder.path() / ("FILE" + std::to_string(i)), "x");
+        fs::create_directories(folder.path() / "inner" / "deeper");
+        write_file(folder.path() / "inner" / "deeper" / "SCR.IMG", "picture");
+        fs::create_symlink(dir.path(), folder.path() / "outside");
+        if (signal != 0) ::raise(signal);
+      }
+      ::_exit(0);
+    }
+    write_file("kept.txt", "the user's bytes");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (signal == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    }
+    EXPECT_EQ(entries_here(), 1U);
+    EXPECT_EQ(read_file("kept.txt"), "the user's bytes");
+  }
+}
+
+// A folder that took the work folder's place is not the handlers' to empty.
+TEST(WorkFolder, NeverDeletesWhatTookItsPlace) {
+  testing::ScopedTempDir dir;
+  fs::path moved;
+  {
+    const WorkFolder folder(dir.path(), "work-");
+    EXPECT_TRUE(fs::is_directory(folder.path()));
+    EXPECT_EQ(folder.path().parent_path(), dir.path());
+    EXPECT_TRUE(folder.path().filename().string().starts_with("work-"));
+    moved = dir.path() / "moved";
+    fs::rename(folder.path(), moved);
+    fs::create_directory(folder.path());
+    write_file(folder.path() / "users.txt", "the user's bytes");
+    remove_work_files_now();
+    EXPECT_EQ(read_file(folder.path() / "users.txt"), "the user's bytes");
+  }
+  EXPECT_TRUE(fs::is_directory(moved));
+  EXPECT_EQ(entries_here(), 2U);
+}
+
 // A redirection into the work file's name goes through its descriptor, so
 // the listing reaches the file the run made and no other.
 TEST(WorkFile, ARedirectionIntoItsNameWritesThroughItsDescriptor) {

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -44,12 +45,32 @@ class KALVENT_API WorkFile {
   int slot_ = -1;  // its entry among the files the signal handlers delete
 };
 
+// A fresh folder that a run keeps its own files in, `prefix` plus six
+// random characters under `parent`. It goes with everything in it when the
+// object ends, and by the signal handlers through remove_work_files_now(),
+// which reach it by its path only while it is still the folder made.
+class KALVENT_API WorkFolder {
+ public:
+  WorkFolder(const std::filesystem::path& parent, std::string_view prefix);
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  ~WorkFolder();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  int slot_ = -1;
+};
+
 // Stops the run with "work file name in use" when anything stands under the
 // name in the current folder, before the work file is needed.
 KALVENT_API void ensure_work_file_name_free(std::string_view dos_name);
 
-// Deletes every work file that still stands as it was made. Safe in a
-// signal handler.
+// Deletes every work file and work folder that still stands as it was
+// made. Safe in a signal handler.
 KALVENT_API void remove_work_files_now() noexcept;
 
 }  // namespace kalvent::platform
