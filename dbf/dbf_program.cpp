@@ -1,10 +1,14 @@
 #include "dbf/dbf_program.h"
 
+#include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include <kalvent/platform/command_line.h>
 #include <kalvent/platform/fatal_error.h>
 #include <kalvent/toolkit/dbase.h>
 
@@ -12,22 +16,26 @@ namespace kalvent::dbf {
 
 namespace {
 
-constexpr int kUsageError = 2;
+using platform::UsageError;
 
-constexpr char kUsage[] =
-    "Usage: kalvent-dbf info TABLE\n"
+// Short enough to follow a usage error; --help adds the commands' details.
+constexpr std::string_view kUsage =
+    "usage: kalvent-dbf info TABLE\n"
     "       kalvent-dbf csv [--deleted] [--encoding NAME] TABLE\n"
     "       kalvent-dbf check TABLE\n"
-    "       kalvent-dbf --help | --version\n"
+    "  -d, --deleted        csv: the records marked deleted too\n"
+    "  -e, --encoding NAME  the table's code page where it states none (CP866, 1251)\n"
+    "  -h, --help           this text; -V, --version: the version\n";
+
+constexpr std::string_view kHelp =
+    "kalvent-dbf - a dBASE table's facts, its records as CSV, and its check.\n\n";
+
+constexpr std::string_view kDetails =
     "\n"
     "  info     the table's version, date, records, fields, encoding and memo file\n"
     "  csv      the records as CSV (RFC 4180, UTF-8, CRLF) on standard output\n"
     "  check    every rule of the layout; status 1 and the first fault when one fails\n"
-    "\n"
-    "  -d, --deleted        csv: the records marked deleted too\n"
-    "  -e, --encoding NAME  the table's code page where it states none (CP866, 1251)\n"
-    "  -h, --help           this text\n"
-    "  -V, --version        the version\n";
+    "\nExit status: 0 done, 1 check found a fault, 2 an error.\n";
 
 struct Options {
   std::string command;
@@ -38,54 +46,31 @@ struct Options {
   bool version = false;
 };
 
-// GNU options: anywhere, "--" ends them, values as "--encoding NAME" or
-// "--encoding=NAME". The reason for a usage error, or the options.
-std::optional<Options> parse(std::span<const char* const> arguments, std::string& error) {
+// GNU options through the common reader; throws UsageError naming what
+// does not fit.
+Options parse(std::span<const char* const> arguments) {
+  using Value = platform::OptionSpec::Value;
+  static constexpr std::array kSpecs{
+      platform::OptionSpec{"deleted", 'd'},
+      platform::OptionSpec{"encoding", 'e', Value::kRequired},
+  };
+  const platform::CommandLine line = platform::ParseCommandLine(arguments, kSpecs);
   Options options;
-  std::vector<std::string> words;
-  bool options_end = false;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (options_end || argument == "-" || !argument.starts_with('-')) {
-      words.emplace_back(argument);
-    } else if (argument == "--") {
-      options_end = true;
-    } else if (argument == "-h" || argument == "--help") {
-      options.help = true;
-    } else if (argument == "-V" || argument == "--version") {
-      options.version = true;
-    } else if (argument == "-d" || argument == "--deleted") {
-      options.deleted = true;
-    } else if (argument == "-e" || argument == "--encoding") {
-      if (i + 1 >= arguments.size()) {
-        error = std::string(argument) + " needs a code page name";
-        return std::nullopt;
-      }
-      options.encoding = arguments[++i];
-    } else if (argument.starts_with("--encoding=")) {
-      options.encoding = argument.substr(11);
-    } else {
-      error = "unknown option " + std::string(argument);
-      return std::nullopt;
-    }
-  }
+  options.help = line.help;
+  options.version = line.version;
+  options.deleted = line.has("deleted");
+  options.encoding = line.value("encoding").value_or("");
   if (options.help || options.version) return options;
-  if (words.empty()) {
-    error = "no command (info, csv or check)";
-    return std::nullopt;
-  }
+  const std::vector<std::string>& words = line.operands;
+  if (words.empty()) throw UsageError("missing command (info, csv or check)");
   options.command = words[0];
   if (options.command != "info" && options.command != "csv" && options.command != "check") {
-    error = "unknown command " + options.command;
-    return std::nullopt;
+    throw UsageError("unknown command '" + options.command + "'");
   }
-  if (words.size() != 2) {
-    error = words.size() < 2 ? options.command + " needs a TABLE" : "one TABLE at a time";
-    return std::nullopt;
-  }
-  if ((options.deleted || !options.encoding.empty()) && options.command == "check") {
-    error = "check takes no --deleted or --encoding";
-    return std::nullopt;
+  if (words.size() < 2) throw UsageError("missing TABLE operand after '" + options.command + "'");
+  if (words.size() > 2) throw UsageError("extra operand '" + words[2] + "'");
+  if ((options.deleted || line.has("encoding")) && options.command == "check") {
+    throw UsageError("check takes no --deleted or --encoding");
   }
   options.table = words[1];
   return options;
@@ -223,14 +208,17 @@ void AppendCsvCell(std::string& line, std::string_view text) {
 }
 
 int RunDbf(std::span<const char* const> arguments, std::FILE* out, std::FILE* err) {
-  std::string error;
-  const std::optional<Options> options = parse(arguments, error);
-  if (!options) {
-    std::fprintf(err, "kalvent-dbf: %s\n%s", error.c_str(), kUsage);
-    return kUsageError;
+  std::optional<Options> options;
+  try {
+    options = parse(arguments);
+  } catch (const UsageError& error) {
+    std::fprintf(err, "kalvent-dbf: %s\n", error.what());
+    write(err, kUsage);
+    write(err, "Try 'kalvent-dbf --help' for more information.\n");
+    return platform::kExitFatal;
   }
   if (options->help) {
-    write(out, kUsage);
+    for (const std::string_view part : {kHelp, kUsage, kDetails}) write(out, part);
     return platform::kExitNormal;
   }
   if (options->version) {
@@ -238,6 +226,11 @@ int RunDbf(std::span<const char* const> arguments, std::FILE* out, std::FILE* er
     return platform::kExitNormal;
   }
   try {
+    // The table routines know a folder only as no table.
+    std::error_code error;
+    if (std::filesystem::is_directory(options->table, error)) {
+      platform::fail(platform::ErrorCode::kIsADirectory, options->table);
+    }
     if (options->command == "info") return info(*options, out);
     if (options->command == "csv") return csv(*options, out, err);
     return check(*options, out);

@@ -1,6 +1,7 @@
 #include "draw/draw_program.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -72,36 +73,43 @@ bool SetCodePageOption(std::string_view value) {
 
 }  // namespace
 
+const platform::ProgramTexts& Texts() {
+  static constexpr platform::ProgramTexts texts{KALVENT_VERSION, kUsage, "", ""};
+  return texts;
+}
+
 std::optional<Options> ParseOptions(std::span<const char* const> arguments) {
-  Options options;
-  bool have_drawing = false;
-  bool valid = true;
-  for (std::size_t i = 1; i < arguments.size() && valid; ++i) {
-    const std::string_view argument = arguments[i];
-    const bool has_value = i + 1 < arguments.size();
-    if (argument == "--help") {
-      options.help = true;
+  using Value = platform::OptionSpec::Value;
+  static constexpr std::array kSpecs{
+      platform::OptionSpec{"png", '\0', Value::kRequired},
+      platform::OptionSpec{"png-pixels", '\0', Value::kRequired},
+      platform::OptionSpec{"svg", '\0', Value::kRequired},
+      platform::OptionSpec{"codepage", '\0', Value::kRequired},
+  };
+  try {
+    const platform::CommandLine line = platform::ParseCommandLine(arguments, kSpecs);
+    Options options;
+    if (line.help || line.version) {
+      options.help = line.help;
+      options.version = !line.help;
       return options;
-    } else if (argument == "--png" && has_value) {
-      options.png = arguments[++i];
-    } else if (argument == "--png-pixels" && has_value) {
-      options.png_pixels = arguments[++i];
-    } else if (argument == "--svg" && has_value) {
-      options.svg = arguments[++i];
-    } else if (argument == "--codepage" && has_value) {
-      valid = SetCodePageOption(arguments[++i]);
-    } else if (!have_drawing && !argument.starts_with("--")) {
-      options.drawing = argument;
-      have_drawing = true;
-    } else {
-      valid = false;
     }
-  }
-  if (!valid || !have_drawing) {
-    std::fputs(kUsage, stderr);
+    options.png = line.value("png");
+    options.png_pixels = line.value("png-pixels");
+    options.svg = line.value("svg");
+    if (const auto page = line.value("codepage"); page && !SetCodePageOption(*page)) {
+      throw platform::UsageError("--codepage takes a DOS code page: '" + *page + "'");
+    }
+    if (line.operands.empty()) throw platform::UsageError("missing DRAWING, MAP or FOLDER operand");
+    if (line.operands.size() > 1) {
+      throw platform::UsageError("extra operand '" + line.operands[1] + "'");
+    }
+    options.drawing = line.operands[0];
+    return options;
+  } catch (const platform::UsageError& error) {
+    platform::ReportUsageError(Texts(), error.what());
     return std::nullopt;
   }
-  return options;
 }
 
 std::vector<Drawing> DrawingFiles(const std::filesystem::path& folder) {

@@ -8,20 +8,24 @@
 #include <string>
 #include <vector>
 
+#include <kalvent/platform/command_line.h>
+
 namespace kalvent::draw {
 
 inline constexpr int kLineColour = 10;  // light green
 inline constexpr int kMenuColour = 15;
 
+// The whole of --help, and short enough to follow a usage error.
 inline constexpr const char* kUsage =
-    "usage: kalvent-draw [--png OUT.png] [--png-pixels OUT.png] [--svg OUT.svg]\n"
-    "                    DRAWING.DRW | MAP.SHP | FOLDER\n"
+    "usage: kalvent-draw [OPTION]... DRAWING.DRW | MAP.SHP | FOLDER\n"
     "  Shows the drawing or shapefile, or a menu of the folder's .drw and .shp\n"
     "  files, in a window.\n"
     "  --png OUT.png         writes the picture as the 4:3 monitor showed it, 640x480\n"
     "  --png-pixels OUT.png  writes the graphics screen itself, 640x350\n"
     "  --svg OUT.svg         writes the picture as vector paths, 640x480\n"
-    "  --codepage N          draws text in DOS code page N (437, 737-869)\n";
+    "  --codepage N          draws text in DOS code page N (437, 737-869)\n"
+    "  -h, --help            this text; -V, --version: the version\n"
+    "Exit status: 0 done, 2 an error.\n";
 
 struct Options {
   std::filesystem::path drawing;  // a file, or a folder of them
@@ -29,12 +33,15 @@ struct Options {
   std::optional<std::filesystem::path> png_pixels;
   std::optional<std::filesystem::path> svg;
   bool help = false;
+  bool version = false;
 };
 
-// nullopt (and the usage on standard error) for a command line that is not
-// "kalvent-draw [--png OUT] [--png-pixels OUT] [--svg OUT] [--codepage N]
-// DRAWING-OR-FOLDER" or "kalvent-draw --help". --codepage sets the
-// machine's code page as it is read.
+// The texts --help, --version and a usage error answer with.
+const platform::ProgramTexts& Texts();
+
+// The command line read the GNU way (options anywhere, "--", -h, -V); for
+// one that does not fit, nullopt and the problem named before the usage on
+// standard error. --codepage sets the machine's code page as it is read.
 std::optional<Options> ParseOptions(std::span<const char* const> arguments);
 
 struct Drawing {

@@ -37,11 +37,9 @@ class WindowAsKeyboard {
 int main(int argc, char** argv) {
   const auto options =
       draw::ParseOptions(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
-  if (!options) return platform::kExitDeclined;
-  if (options->help) {
-    std::fputs(draw::kUsage, stdout);
-    return platform::kExitNormal;
-  }
+  if (!options) return platform::kExitFatal;
+  if (options->help) return platform::WriteHelp(draw::Texts());
+  if (options->version) return platform::WriteVersion(draw::Texts());
   auto& machine = platform::machine();
   try {
     if (options->png || options->png_pixels || options->svg) {

@@ -101,6 +101,73 @@ TEST(ProgramOptions, KalventTour) {
   EXPECT_TRUE(std::filesystem::exists("P.png"));
 }
 
+TEST(ProgramOptions, KalventDraw) {
+  const testing::ScopedTempDir dir;
+  const std::string drawing = "0,0,100,100,1\n1,2,0,0,0\n0,5,100,5\n";
+  write_file("D.DRW", drawing);
+  write_file("-x.drw", drawing);
+  std::filesystem::create_directory("FOLDER");
+  const std::string usage = "\nusage: kalvent-draw";
+  check(KALVENT_DRAW_BINARY,
+        {
+            {{"D.DRW", "--png", "A.png"}, 0, "", ""},
+            {{"--png=B.png", "D.DRW", "--svg", "B.svg"}, 0, "", ""},
+            {{"--png", "C.png", "--", "-x.drw"}, 0, "", ""},
+            {{"--codepage", "850", "--png-pixels", "E.png", "D.DRW"}, 0, "", ""},
+            {{"-h"}, 0, "", "usage: kalvent-draw"},
+            {{"D.DRW", "--help"}, 0, "", "usage: kalvent-draw"},
+            {{"-V"}, 0, "", "kalvent-draw 1."},
+            {{"--version"}, 0, "", "kalvent-draw 1."},
+            {{"--bogus", "D.DRW"}, 2, "kalvent-draw: unknown option '--bogus'" + usage},
+            {{"D.DRW", "-x"}, 2, "kalvent-draw: unknown option '-x'" + usage},
+            {{"--png", "F.png"}, 2, "kalvent-draw: missing DRAWING, MAP or FOLDER operand" + usage},
+            {{"D.DRW", "--png"}, 2, "kalvent-draw: option '--png' needs a value" + usage},
+            {{"D.DRW", "E.DRW"}, 2, "kalvent-draw: extra operand 'E.DRW'" + usage},
+            {{"--codepage", "12", "D.DRW"},
+             2,
+             "kalvent-draw: --codepage takes a DOS code page: '12'" + usage},
+            {{"--png", "G.png", "FOLDER"}, 2, "kalvent-draw: Is a directory: 'FOLDER'\n"},
+            {{"--png", "FOLDER", "D.DRW"}, 2, "kalvent-draw: Is a directory: 'FOLDER'\n"},
+            {{"--png", "G.png", "MISSING.DRW"}, 2, "kalvent-draw: File not found: 'MISSING.DRW'\n"},
+        });
+  for (const char* written : {"A.png", "B.png", "B.svg", "C.png", "E.png"}) {
+    EXPECT_TRUE(std::filesystem::exists(written)) << written;
+  }
+  EXPECT_FALSE(std::filesystem::exists("F.png"));
+  EXPECT_FALSE(std::filesystem::exists("G.png"));
+}
+
+TEST(ProgramOptions, KalventDbf) {
+  const testing::ScopedTempDir dir;
+  std::filesystem::copy(KALVENT_FIXTURES_DIR "/dbf/PYACFL.DBF", "T.DBF");
+  std::filesystem::copy(KALVENT_FIXTURES_DIR "/dbf/PYACFL.DBF", "-d.dbf");
+  std::filesystem::create_directory("FOLDER");
+  const std::string usage = "\nusage: kalvent-dbf";
+  check(KALVENT_DBF_BINARY,
+        {
+            {{"info", "T.DBF"}, 0, "", "version: 0x03\n"},
+            {{"T.DBF", "info"}, 2, "kalvent-dbf: unknown command 'T.DBF'" + usage},
+            {{"csv", "T.DBF", "--encoding", "CP866", "-d"}, 0, "", "AFACCD,"},
+            {{"csv", "-eCP866", "T.DBF"}, 0, "", "AFACCD,"},
+            {{"info", "--", "-d.dbf"}, 0, "", "version: 0x03\n"},
+            {{"-h"}, 0, "", "kalvent-dbf - "},
+            {{"check", "--help", "T.DBF"}, 0, "", "kalvent-dbf - "},
+            {{"-V"}, 0, "", "kalvent-dbf 1."},
+            {{"--version"}, 0, "", "kalvent-dbf 1."},
+            {{"info", "--bogus", "T.DBF"}, 2, "kalvent-dbf: unknown option '--bogus'" + usage},
+            {{"info", "T.DBF", "-x"}, 2, "kalvent-dbf: unknown option '-x'" + usage},
+            {{}, 2, "kalvent-dbf: missing command (info, csv or check)" + usage},
+            {{"csv"}, 2, "kalvent-dbf: missing TABLE operand after 'csv'" + usage},
+            {{"info", "T.DBF", "U.DBF"}, 2, "kalvent-dbf: extra operand 'U.DBF'" + usage},
+            {{"csv", "T.DBF", "-e"}, 2, "kalvent-dbf: option '-e' needs a value" + usage},
+            {{"check", "-d", "T.DBF"},
+             2,
+             "kalvent-dbf: check takes no --deleted or --encoding" + usage},
+            {{"info", "FOLDER"}, 2, "kalvent-dbf: Is a directory: 'FOLDER'"},
+            {{"check", "MISSING.DBF"}, 2, "kalvent-dbf: File not found: 'MISSING.DBF'"},
+        });
+}
+
 // No controlling terminal (a service, a job under setsid): said in words.
 TEST(ProgramOptions, NoTerminalIsSaidInWords) {
   const testing::ScopedTempDir dir;
