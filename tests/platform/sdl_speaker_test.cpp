@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/tone_player.h"
@@ -116,6 +122,47 @@ TEST(SdlSpeaker, NoTimeForNoTone) {
   recorded.speaker.tone(300, 0);
   recorded.speaker.tone(300, -1);
   EXPECT_TRUE(recorded.waits.empty());
+}
+
+// What a tone leaves on standard error when it goes to a file, as with
+// `2>file`: played in a child, the speaker's first tone in that process.
+std::string stderr_of_a_tone(const char* audio_driver) {
+  char name[] = "/tmp/kalvent-tone-stderr-XXXXXX";
+  const int file = ::mkstemp(name);
+  if (file < 0) return "mkstemp failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(file, 2);
+    if (audio_driver != nullptr) {
+      ::setenv("SDL_AUDIODRIVER", audio_driver, 1);
+    } else {
+      ::unsetenv("SDL_AUDIODRIVER");
+    }
+    {
+      SdlSpeaker speaker([](std::chrono::duration<double>) {});
+      speaker.tone(300, 0.2);
+    }
+    ::_exit(0);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  ::close(file);
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  ::unlink(name);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "the child ended with " + std::to_string(status) + ": " + text.str();
+  }
+  return text.str();
+}
+
+// A machine without a sound card: ALSA, tried by SDL, has its complaints;
+// they are the sound library's, not the program's, and stay out of the file.
+TEST(SdlSpeaker, ATonePutsNothingOnStandardErrorInAFile) {
+  EXPECT_EQ(stderr_of_a_tone("alsa"), "");
+  EXPECT_EQ(stderr_of_a_tone(nullptr), "");  // whichever driver SDL picks
+  EXPECT_EQ(stderr_of_a_tone("no-such-driver"), "");
 }
 
 }  // namespace
