@@ -1,10 +1,12 @@
 // A fresh folder under the system's temporary folder, made the current one
-// for the object's life and removed with everything in it afterwards. The
-// routines that keep work files (screen images, the shell's image) write
-// them here, not among the user's files.
+// for the object's life and removed with everything in it afterwards, also
+// when a signal ends the tour. The routines that keep work files (screen
+// images, the shell's image) write them here, not among the user's files.
 #pragma once
 
 #include <filesystem>
+
+#include <kalvent/platform/dos/work_file.h>
 
 namespace kalvent::tour {
 
@@ -14,11 +16,11 @@ class ScratchFolder {
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
   std::filesystem::path previous_;
-  std::filesystem::path path_;
+  platform::WorkFolder folder_;
 };
 
 }  // namespace kalvent::tour

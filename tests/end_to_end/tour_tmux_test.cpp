@@ -3,11 +3,18 @@
 // menu; the table browser's changes to a copy of a real table, and to a
 // table with a field wider than the form, read back by python3-dbfread;
 // a table too long for one pick list browsed a page at a time, and a file
-// that is not a table refused, the tour's memory small in both.
+// that is not a table refused, the tour's memory small in both; and a tour
+// ended by Ctrl-C, a signal or a closed pane leaves no scratch folder.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -600,6 +607,80 @@ TEST_P(BadCodePageInTmux, EndsWithStatusTwoNamingTheVariable) {
 
 INSTANTIATE_TEST_SUITE_P(Values, BadCodePageInTmux,
                          ::testing::Values("999", "cp866", "-866", "437x"));
+
+// A way out that is not the tour's own, and the signal it ends the tour by.
+struct Interruption {
+  const char* name;
+  int signal;
+};
+
+class TourInterruptedInTmux : public TourInTmux,
+                              public ::testing::WithParamInterface<Interruption> {
+ protected:
+  // The shell outlives the signals that Ctrl-C sends it too, to say how the
+  // tour ended; a trapped signal is the default one again in the tour. A
+  // closed pane hangs up on the session's leader alone, so there the tour
+  // is the pane's own process, which no shell outlives to tell its status.
+  void start_keeping_status(bool leader) {
+    const std::string run =
+        leader ? "exec \"$0\"" : "\"$0\"; echo $? > status; exec cat > /dev/null";
+    const std::string script =
+        "trap : INT HUP TERM; unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; "
+        "TMPDIR=\"$PWD/tmp\" XDG_RUNTIME_DIR=\"$PWD/run\"; export TMPDIR XDG_RUNTIME_DIR; " +
+        run;
+    ASSERT_EQ(pane_.start(script, 80, 25, {KALVENT_TOUR_BINARY}).status, 0);
+    ASSERT_TRUE(pane_.shows("Families")) << pane_.capture();
+  }
+
+  pid_t pane_pid() const {
+    return std::stoi(pane_.run({"list-panes", "-a", "-F", "#{pane_pid}"}).out);
+  }
+};
+
+// Ctrl-C, SIGTERM, SIGHUP or a closed pane in the main menu: the tour ends
+// by the signal, its scratch folder gone with what it held.
+TEST_P(TourInterruptedInTmux, EndsByTheSignalWithoutItsScratchFolder) {
+  const std::string way = GetParam().name;
+  const bool closed_pane = way == "kill-pane";
+  start_keeping_status(closed_pane);
+  const std::filesystem::path tmp = dir_.path() / "tmp";
+  std::vector<std::filesystem::path> folders;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp)) folders.push_back(entry);
+  ASSERT_EQ(folders.size(), 1U) << listing(tmp);
+  EXPECT_TRUE(folders[0].filename().string().starts_with("kalvent-tour-"));
+  EXPECT_FALSE(std::filesystem::is_empty(folders[0]));
+
+  const pid_t tour = closed_pane ? pane_pid() : tour_pid();
+  ASSERT_GT(tour, 0);
+  const int ending = static_cast<int>(::syscall(SYS_pidfd_open, tour, 0));
+  ASSERT_GE(ending, 0) << std::strerror(errno);
+  if (way == "C-c") {
+    pane_.send({"C-c"});
+  } else if (closed_pane) {
+    pane_.run({"kill-pane"});
+  } else {
+    ASSERT_EQ(::kill(tour, GetParam().signal), 0);
+  }
+  pollfd end{ending, POLLIN, 0};
+  const int ended = ::poll(&end, 1, 30'000);
+  ::close(ending);
+  ASSERT_EQ(ended, 1) << pane_.capture();
+  EXPECT_TRUE(std::filesystem::is_empty(tmp)) << listing(tmp);
+  if (closed_pane) return;
+  EXPECT_EQ(read_when_written(dir_.path() / "status"),
+            std::to_string(128 + GetParam().signal) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TourInterruptedInTmux,
+                         ::testing::Values(Interruption{"C-c", SIGINT},
+                                           Interruption{"SIGTERM", SIGTERM},
+                                           Interruption{"SIGHUP", SIGHUP},
+                                           Interruption{"kill-pane", SIGHUP}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace kalvent::testing
