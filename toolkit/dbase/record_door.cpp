@@ -19,15 +19,20 @@ using Lock = platform::ByteFile::Lock;
 // Records of a block: about 256 KiB of them, one at least.
 constexpr std::int64_t kBlockBytes = 256 * 1024;
 
-std::string_view without_trailing(std::string_view text, std::string_view padding) {
-  const std::size_t end = text.find_last_not_of(padding);
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+// A loop, not find_last_not_of: that looks each byte up in the set with
+// memchr, which was most of a text's cost.
+std::string_view without_trailing_blanks_and_nuls(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
+  return text.substr(0, end);
 }
 
 std::string_view without_blanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return without_trailing(text.substr(first), " ");
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && text[first] == ' ') ++first;
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
 }
 
 // The layout a routine found must still be the handle's, or the records
@@ -71,7 +76,8 @@ std::string FieldText(const DoorLayout& layout, const DoorField& field, std::str
   std::string text;
   switch (field.type) {
     case 'C':
-      layout.codec.to_utf8(without_trailing(value, std::string_view(" \0", 2)), text);
+      if (!layout.codec.converts()) return std::string(without_trailing_blanks_and_nuls(value));
+      layout.codec.to_utf8(without_trailing_blanks_and_nuls(value), text);
       return text;
     case 'N':
     case 'F':
