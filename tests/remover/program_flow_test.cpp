@@ -399,7 +399,7 @@ TEST_F(ProgramFlow, OutputsThatAreNoFileAreRefusedUntouched) {
   const Case cases[] = {
       {testing::Thing::kDanglingLink, ErrorCode::kDanglingLink},
       {testing::Thing::kFifo, ErrorCode::kNotAFile},
-      {testing::Thing::kDirectory, ErrorCode::kPermissionDenied},
+      {testing::Thing::kDirectory, ErrorCode::kIsADirectory},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::thing_name(c.thing));

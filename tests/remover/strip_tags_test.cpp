@@ -241,7 +241,7 @@ TEST_F(StripTags, NoWorkFileIsLeftAfterAFailure) {
   };
   const Case cases[] = {
       {"NODIR\\OUT.HTM", platform::ErrorCode::kPathNotFound},
-      {"ADIR.HTM", platform::ErrorCode::kPermissionDenied},
+      {"ADIR.HTM", platform::ErrorCode::kIsADirectory},
       {"PIPE.HTM", platform::ErrorCode::kNotAFile},
   };
   const auto names_here = [] {
