@@ -610,9 +610,11 @@ class Model {
     }
     std::string cleaned;
     Tags tags;
-    if (json_ && bytes == json_->text) {
+    if (json_ && (bytes == json_->text || bytes == json_->cleaned)) {
+      // Cleaned again, the cleaned file stays as it is.
       cleaned = json_->cleaned;
-      tags = {json_->kind, 0, json_->removed, json_->links, json_->folders};
+      tags = {json_->kind, 0, bytes == json_->text ? json_->removed : 0, json_->links,
+              json_->folders};
     } else {
       const bool marked = head.starts_with("\xEF\xBB\xBF");
       if (marked) head.remove_prefix(3);
