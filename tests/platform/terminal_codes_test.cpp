@@ -97,6 +97,27 @@ TEST_P(TerminfoCodes, CarryNoPaddingMarks) {
 INSTANTIATE_TEST_SUITE_P(Terms, TerminfoCodes, ::testing::ValuesIn(testing::kTerminalTypes),
                          [](const auto& info) { return testing::test_name(info.param); });
 
+// Every way of turning mouse reports on, off again in the modes that each
+// clearing frame sets: a command run from the screen may have left one on,
+// and a click would then type into a field.
+constexpr const char* kMouseReportsOff[] = {"\x1b[?1000l", "\x1b[?1002l", "\x1b[?1003l",
+                                            "\x1b[?1006l"};
+
+TEST_P(TerminfoCodes, ScreenModesTurnMouseReportsOff) {
+  const ScopedTerm term(GetParam().term);
+  const TerminalCodes codes = terminfo_terminal_codes(null_fd_);
+  for (const char* off : kMouseReportsOff) {
+    EXPECT_NE(codes.screen_modes.find(off), std::string::npos) << (off + 1);
+  }
+}
+
+TEST(AnsiCodes, ScreenModesTurnMouseReportsOff) {
+  const TerminalCodes codes = ansi_terminal_codes();
+  for (const char* off : kMouseReportsOff) {
+    EXPECT_NE(codes.screen_modes.find(off), std::string::npos) << (off + 1);
+  }
+}
+
 // The entries whose strings carry marks still give the whole sequences.
 TEST(TerminfoCodesOfVt100, AreTheEntrysSequencesWithoutTheirDelays) {
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);

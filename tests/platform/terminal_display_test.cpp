@@ -1,13 +1,19 @@
 // Where the terminal's cursor goes when the screen is left: below the last
 // picture, so the shell goes on under it and nothing of it scrolls away.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "platform/terminal/codes.h"
 #include "platform/terminal/screen_painter.h"
+#include "platform/terminal/signals.h"
 #include "terminal_model.h"
 #include <kalvent/platform/colours.h>
 #include <kalvent/platform/text_screen.h>
@@ -150,6 +156,76 @@ TEST(TooSmallMessage, BreaksLinesBetweenWordsOnly) {
   }
   // A word longer than the line has to be cut.
   EXPECT_EQ(too_small_message({4, 9}).substr(0, 17), "This\r\nprog\r\nram\r\n");
+}
+
+// A command run from the screen may leave mouse reports on: every frame that
+// clears the terminal turns them off with the other modes, whatever brought
+// it (taking the terminal, taking it back after a command, a resize, a
+// continue after a stop), and a frame that only draws changes leaves the
+// modes alone.
+TEST(ClearingFrames, TurnMouseReportsOffWithTheOtherModes) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  const int far_end = ends[1];
+  ::fcntl(far_end, F_SETFL, O_NONBLOCK);
+  const auto sent = [far_end] {
+    std::string out;
+    char bytes[8192];
+    for (ssize_t n = 0; (n = ::read(far_end, bytes, sizeof bytes)) > 0;)
+      out.append(bytes, static_cast<std::size_t>(n));
+    return out;
+  };
+  TextScreen screen;
+  {
+    TerminalSignals signals(EmergencyRestore{ends[0], {}, {}, {}, -1});
+    TerminalDisplay display(screen, ends[0], ansi_terminal_codes(), signals, [] { std::abort(); });
+    const std::string modes = ansi_terminal_codes().screen_modes;
+    struct Case {
+      const char* name;
+      std::function<void()> frame;
+      bool clears;
+    };
+    const Case cases[] = {
+        {"taking the terminal", [&] { display.enter(); }, true},
+        {"a change",
+         [&] {
+           screen.write("x");
+           display.refresh();
+         },
+         false},
+        {"taking it back after a command",
+         [&] {
+           display.leave();
+           sent();
+           display.enter();
+         },
+         true},
+        {"a resize",
+         [&] {
+           ::raise(SIGWINCH);
+           display.refresh();
+         },
+         true},
+        {"a continue",
+         [&] {
+           ::raise(SIGCONT);
+           display.refresh();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      c.frame();
+      const std::string frame = sent();
+      EXPECT_FALSE(frame.empty());
+      EXPECT_EQ(frame.find("\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l") != std::string::npos,
+                c.clears);
+      EXPECT_EQ(frame.starts_with(modes), c.clears);
+    }
+    display.leave();
+  }
+  ::close(ends[0]);
+  ::close(far_end);
 }
 
 }  // namespace
