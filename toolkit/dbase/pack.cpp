@@ -1,8 +1,10 @@
 // Table::pack: the records marked deleted removed, the others moved up in
-// order, and the memo file compacted, in one change of both files.
+// order, the memo file compacted, and both files cut after what they keep,
+// in one change of both files.
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "toolkit/dbase/door_layout.h"
 #include "toolkit/dbase/layout.h"
@@ -34,10 +36,14 @@ void for_each_record(platform::ByteFile& file, const dbase::TableAccess& access,
   }
 }
 
+struct Compacted {
+  std::map<std::int64_t, std::int64_t> moved;  // old block to new block
+  std::int64_t next_free = 1;
+};
+
 // The memos of the records kept moved to the front of the memo file, in
-// the order they stood; old block to new block.
-std::map<std::int64_t, std::int64_t> compact_memos(platform::ByteFile& memo,
-                                                   const std::map<std::int64_t, bool>& used) {
+// the order they stood.
+Compacted compact_memos(platform::ByteFile& memo, const std::map<std::int64_t, bool>& used) {
   std::map<std::int64_t, std::int64_t> moved;
   std::int64_t next = 1;
   std::int64_t covered = 0;  // the first byte no memo moved so far reaches
@@ -59,7 +65,7 @@ std::map<std::int64_t, std::int64_t> compact_memos(platform::ByteFile& memo,
     moved[block] = owner->second + (block - owner->first);
   }
   dbase::SetNextFreeBlock(memo, next);
-  return moved;
+  return {std::move(moved), next};
 }
 
 }  // namespace
@@ -85,7 +91,8 @@ void Table::pack() {
   const auto memo_block = [&](std::string_view bytes, const dbase::DoorField& field) {
     return dbase::MemoBlock(bytes.substr(field.offset, field.length));
   };
-  std::map<std::int64_t, std::int64_t> moved;
+  Compacted compacted;
+  std::map<std::int64_t, std::int64_t>& moved = compacted.moved;
   if (memo != nullptr) {
     std::map<std::int64_t, bool> used;
     for_each_record(file_, access, *door_, count, [&](std::string_view bytes) {
@@ -96,7 +103,7 @@ void Table::pack() {
         if (block > 0 && block * dbase::kDbase3Block < memo->length()) used[block] = true;
       }
     });
-    moved = compact_memos(*memo, used);
+    compacted = compact_memos(*memo, used);
   }
   std::int64_t kept = 0;
   std::string record;
@@ -115,8 +122,12 @@ void Table::pack() {
     // Records that stay where they were need no write.
     if (record != file_.read(at, record.size())) file_.write(at, record);
   });
-  file_.write(door_->header_length + kept * door_->record_length + 1,
-              std::string_view(&dbase::kEndMark, 1));
+  const std::int64_t end_mark = door_->header_length + kept * door_->record_length;
+  file_.write(end_mark + 1, std::string_view(&dbase::kEndMark, 1));
+  // The dead bytes go: the records after the end mark and the memo blocks
+  // after the next free one, saved in the journal first like every write.
+  file_.cut(end_mark + 1);
+  if (memo != nullptr) memo->cut(compacted.next_free * dbase::kDbase3Block);
   dbase::StoreHeader(kept, true, file_, stored);
   change->commit();
   headers_[kSlot] = stored;

@@ -370,8 +370,9 @@ class KALVENT_API Table {
   void mark_deleted(std::int64_t record, bool deleted);
   // Removes the records marked deleted, the later ones moved up in order,
   // and compacts the memo file: the memos of the records kept move to its
-  // front, so the blocks only removed records used are free again. One
-  // change of both files.
+  // front. The table ends at its end mark after the last record kept and
+  // the memo file at its next free block, so the bytes only removed records
+  // used are gone. One change of both files.
   void pack();
   RecordRange records() { return RecordRange(*this); }
 
