@@ -247,7 +247,9 @@ TEST_F(MemoAndFlag, MarkRecallAndPackAsThePeersReadThem) {
   // The memo file's next free block follows the three memos kept.
   const std::string memo = read_file("P.DBT");
   EXPECT_EQ(static_cast<unsigned char>(memo[0]), 1 + 3 * 2);
-  EXPECT_EQ(fs::file_size("P.DBT"), memo_before);
+  // Cut there: the removed records' memos are gone from the file.
+  EXPECT_EQ(fs::file_size("P.DBT"), 512u * (1 + 3 * 2));
+  EXPECT_LT(fs::file_size("P.DBT"), memo_before);
   EXPECT_EQ(testing::fatal_error_of([] { Table("P.DBF").mark_deleted(4, true); }).code(),
             ErrorCode::kBadRecordNumber);
 }
