@@ -353,7 +353,7 @@ TEST_F(DemoOnPty, AfterRestoreTheMachineHasTheDoNothingDisplayAndKeyboard) {
 
 // A process without a controlling terminal (a cron job, a pipeline in CI)
 // gets the fatal error report, not a crash.
-TEST(TerminalSessionWithoutTerminal, IsAFatalDeviceError) {
+TEST(TerminalSessionWithoutTerminal, IsTheFatalErrorThatSaysSo) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -361,7 +361,7 @@ TEST(TerminalSessionWithoutTerminal, IsAFatalDeviceError) {
     try {
       platform::TerminalSession session;
     } catch (const platform::FatalError& error) {
-      ::_exit(error.code() == platform::ErrorCode::kDeviceError ? 0 : 2);
+      ::_exit(error.code() == platform::ErrorCode::kNoTerminal ? 0 : 2);
     }
     ::_exit(1);
   }

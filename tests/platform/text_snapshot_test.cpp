@@ -156,7 +156,8 @@ TEST(TourPicture, KeysDriveTheTourAndTheScreenIsWritten) {
   EXPECT_EQ(image.pixels[static_cast<std::size_t>(24 * 16 * 640 + 8 * 79)], kPalette[kCyan]);
   const auto bad = kalvent::testing::run_process(
       {KALVENT_TOUR_BINARY, "--picture", path.string(), "--keys", "{NoSuchKey}"});
-  EXPECT_EQ(bad.status, 1);
+  // A key script the tour cannot read is a usage error.
+  EXPECT_EQ(bad.status, 2);
   // A table that is not there is not made.
   const auto missing = dir.path() / "MISSING.DBF";
   const auto absent = kalvent::testing::run_process(
