@@ -179,7 +179,9 @@ std::vector<std::string> Read(Table& table, float record) {
   if (TakenByTable(record)) return table.read(static_cast<std::int64_t>(record));
   Arrays arrays(table);
   std::vector<std::string> values;
-  toolkit::ReadRecord(record, table.file(), kSlot, arrays.headers, arrays.descriptors, values);
+  // Its status says only whether the position was whole, which the values show.
+  static_cast<void>(
+      toolkit::ReadRecord(record, table.file(), kSlot, arrays.headers, arrays.descriptors, values));
   values.resize(arrays.descriptors[kSlot].size());
   return values;
 }
@@ -337,11 +339,12 @@ void Call(fuzzing::FuzzBytes& in, Table& table, bool held) {
       }
     } else if (kind == kUpdateHeader) {
       if (in.byte() % 4 == 0) {
-        table.update_header();
+        static_cast<void>(table.update_header());
       } else {
         Arrays arrays(table);
-        toolkit::UpdateTableHeader(static_cast<float>(new_count), static_cast<float>(in.byte() % 2),
-                                   table.file(), kSlot, arrays.headers);
+        static_cast<void>(toolkit::UpdateTableHeader(static_cast<float>(new_count),
+                                                     static_cast<float>(in.byte() % 2),
+                                                     table.file(), kSlot, arrays.headers));
         table.reload();
       }
       if (!layout.writable) report("UpdateTableHeader wrote to a layout it does not understand");

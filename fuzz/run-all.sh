@@ -17,7 +17,7 @@ jobs=${KALVENT_FUZZ_JOBS:-1}
 harnesses=(strip_tags_fuzz number_text_fuzz dbase_fuzz screen_image_fuzz key_decoder_fuzz
            dir_listing_fuzz field_editor_fuzz vector_drawing_fuzz
            batch_fuzz file_writes_fuzz number_format_fuzz text_routines_fuzz
-           line_fuzz console_font_fuzz)
+           line_fuzz console_font_fuzz record_door_fuzz)
 if (($#)); then harnesses=("$@"); fi
 
 CXX=clang++ cmake -S "$top" -B "$build" -DKALVENT_FUZZ=ON -DKALVENT_TESTS=OFF \
@@ -56,6 +56,13 @@ seed() {
           printf '\x05\x04\x00\x05Smith'; head -c 75 /dev/zero; cat "$f"; } \
           >"$corpus/$(basename "$f").append"
       done ;;
+    record_door_fuzz)
+      # Calls on a new table: adds (kind 2), a set of a memo (1), marks (3),
+      # a pack (5) and gets (0).
+      printf '\x09\x02\x00\x03abc\x05abcab\x02\x00\x02ab\x00\x01\x01\x01\x04ccc' \
+        >"$corpus/add-set"
+      printf '\x08\x02\x00\x01a\x01b\x02\x00\x01b\x00\x03\x01\x05\x00\x00\x01\x00\x02' \
+        >"$corpus/mark-pack" ;;
     screen_image_fuzz)
       printf '\x00\x10\x10\x04\x02\x00\x01\x41\x07\x42\x70' >"$corpus/paste"
       printf '\x01\x10\x05\x10\x03\x10\x20\x10\x10' >"$corpus/capture"
