@@ -36,7 +36,8 @@ files=$(dpkg -L kalvent libkalvent-toolkit1 kalvent-dev)
 
 kalvent --version
 man -P cat kalvent | grep -q -- '--in-place'
-man -w kalvent-draw kalvent-tour
+man -w kalvent-draw kalvent-tour kalvent-dbf
+kalvent-dbf --version
 man -P cat kalvent-tour | grep -q -- '--picture'
 # The toolkit's pages with their pictures, and the drawings the tour offers.
 test -s /usr/share/doc/kalvent-dev/README.md
