@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace kalvent::remover {
 
@@ -240,6 +241,407 @@ class Cleaner {
   std::int64_t removed_count_ = 0;
 };
 
+// The cleaner, the counts and the checksum's bytes in one pass through the
+// text; only the open objects and arrays are kept.
+class Streamer {
+ public:
+  // `known`: the kind, or none to tell it from the text; `clean`: whether
+  // date members are cut (else only counted).
+  Streamer(std::string_view text, std::optional<JsonKind> known, bool clean,
+           const std::vector<std::string>& kept)
+      : text_(text), known_(known), clean_(clean), kept_(kept) {}
+
+  void object_begin(std::size_t at) {
+    value_begins(at);
+    Frame frame;
+    frame.object = true;
+    frame.begin = at;
+    frame.cuts_at = cuts_.size();
+    if (frames_.empty()) {
+      frame.top = true;
+      // Until a "roots" object shows a Chromium file, the top is taken for a
+      // Firefox backup's.
+      if (known_ != JsonKind::kChromium) {
+        frame.role = Role::kFirefoxTop;
+        frame.cleaned = clean_;
+      }
+    } else {
+      Frame& parent = frames_.back();
+      if (parent.object) {
+        if (parent.top && parent.current == Current::kRoots && known_ != JsonKind::kFirefox) {
+          if (!chromium_) {
+            chromium_ = true;
+            cuts_.clear();
+            removed_ = 0;
+            parent.cleaned = false;
+          }
+          frame.roots = true;
+          frame.cleaned = clean_;
+        } else if (parent.roots) {
+          frame.role = Role::kChromiumRoot;
+          frame.root_slot = parent.root_slot_now;
+        }
+        if (parent.cleaned && !parent.current_goes && !frame.roots) {
+          frame.cleaned = true;
+          frame.meta_info = parent.current == Current::kMetaInfo;
+        }
+      } else {
+        if (parent.cleaned) frame.cleaned = true;
+        if (parent.node_items) {
+          const Role owner = frames_[frames_.size() - 2].role;
+          frame.role = owner == Role::kFirefoxTop || owner == Role::kFirefox ? Role::kFirefox
+                                                                             : Role::kChromium;
+        }
+      }
+    }
+    frames_.push_back(std::move(frame));
+  }
+
+  void array_begin(std::size_t at) {
+    value_begins(at);
+    Frame frame;
+    frame.begin = at;
+    if (!frames_.empty()) {
+      Frame& parent = frames_.back();
+      if (parent.object) {
+        frame.cleaned = parent.cleaned && !parent.current_goes;
+        frame.node_items = parent.current == Current::kChildren && parent.role != Role::kNone;
+      } else {
+        frame.cleaned = parent.cleaned;
+      }
+    }
+    frames_.push_back(std::move(frame));
+  }
+
+  void item() {
+    Frame& array = frames_.back();
+    if (array.node_items) ++frames_[frames_.size() - 2].children_items;
+  }
+
+  void member(std::size_t name_begin, std::size_t name_end) {
+    Frame& frame = frames_.back();
+    const std::string_view raw = text_.substr(name_begin + 1, name_end - name_begin - 2);
+    std::string_view name = raw;
+    if (raw.find('\\') != std::string_view::npos) {
+      scratch_name_ = StringOf(text_, Range(JsonValue::Kind::kString, name_begin, name_end));
+      name = scratch_name_;
+    }
+    frame.current = Current::kOther;
+    if (frame.role != Role::kNone) {
+      if (name == "type" && !frame.seen_type) {
+        frame.seen_type = true;
+        frame.current = Current::kType;
+      } else if (name == "typeCode" && !frame.seen_type_code) {
+        frame.seen_type_code = true;
+        frame.current = Current::kTypeCode;
+      } else if (name == "children" && !frame.seen_children) {
+        frame.seen_children = true;
+        frame.current = Current::kChildren;
+      } else if (name == "id" && !frame.seen_id) {
+        frame.seen_id = true;
+        frame.current = Current::kId;
+      } else if (name == "name" && !frame.seen_name) {
+        frame.seen_name = true;
+        frame.current = Current::kName;
+      } else if (name == "url" && !frame.seen_url) {
+        frame.seen_url = true;
+        frame.current = Current::kUrl;
+      } else if (name == "root") {
+        frame.has_root = true;
+      }
+    }
+    if (frame.current == Current::kOther && name == "meta_info") frame.current = Current::kMetaInfo;
+    if (frame.top) {
+      if (name == "roots" && !seen_roots_) {
+        seen_roots_ = true;
+        frame.current = Current::kRoots;
+      } else if (name == "checksum" && !seen_checksum_) {
+        seen_checksum_ = true;
+        frame.current = Current::kChecksum;
+      } else if (name == "checksum_sha256" && !seen_checksum_sha256_) {
+        seen_checksum_sha256_ = true;
+        frame.current = Current::kChecksumSha256;
+      }
+    }
+    if (frame.roots) {
+      frame.root_slot_now = -1;
+      for (std::size_t k = 0; k < kChromiumRoots.size(); ++k) {
+        if (name == kChromiumRoots[k] && !frame.slots_seen[k]) {
+          frame.slots_seen[k] = true;
+          frame.root_slot_now = static_cast<int>(k);
+        }
+      }
+    }
+    frame.current_goes = false;
+    if (!frame.cleaned) return;
+    if (frame.pending) {
+      cuts_.push_back({frame.pending_begin, name_begin});
+      frame.pending = false;
+    }
+    const JsonKind kind =
+        chromium_ || known_ == JsonKind::kChromium ? JsonKind::kChromium : JsonKind::kFirefox;
+    const bool goes =
+        IsDateMember(kind, name, frame.meta_info) && std::ranges::find(kept_, name) == kept_.end();
+    frame.current_goes = goes;
+    if (!goes) {
+      frame.any_stays = true;
+      frame.kept_before = true;
+      return;
+    }
+    frame.any_goes = true;
+    ++removed_;
+    frame.cut_after_kept = frame.kept_before;
+    if (!frame.kept_before) {
+      frame.pending = true;
+      frame.pending_begin = name_begin;
+    }
+  }
+
+  void member_end(std::size_t at) {
+    Frame& frame = frames_.back();
+    if (frame.current == Current::kChecksum || frame.current == Current::kChecksumSha256) {
+      const JsonValue& value = Range(JsonValue::Kind::kNull, value_begin_, at);
+      (frame.current == Current::kChecksum ? checksum_ : checksum_sha256_) = StringOf(text_, value);
+    }
+    if (frame.cleaned && frame.current_goes && frame.cut_after_kept) {
+      cuts_.push_back({frame.last_value_end, at});
+    }
+    frame.last_value_end = at;
+    frame.current = Current::kOther;
+    frame.current_goes = false;
+  }
+
+  void scalar(JsonValue::Kind kind, std::size_t begin, std::size_t end) {
+    value_begins(begin);
+    if (frames_.empty()) return;
+    Frame& frame = frames_.back();
+    if (!frame.object) return;
+    const JsonValue& value = Range(kind, begin, end);
+    switch (frame.current) {
+      case Current::kType:
+        if (value.is_string()) frame.type = text_.substr(begin + 1, end - begin - 2);
+        break;
+      case Current::kTypeCode:
+        frame.type_code = text_.substr(begin, end - begin);
+        break;
+      case Current::kId:
+        if (value.is_string() && frame.role == Role::kChromium) frame.id = StringOf(text_, value);
+        if (value.is_string() && frame.role == Role::kChromiumRoot) {
+          frame.id = StringOf(text_, value);
+        }
+        break;
+      case Current::kName:
+        if (value.is_string() &&
+            (frame.role == Role::kChromium || frame.role == Role::kChromiumRoot)) {
+          AppendUtf16(frame.name, StringOf(text_, value));
+        }
+        break;
+      case Current::kUrl:
+        if (value.is_string() &&
+            (frame.role == Role::kChromium || frame.role == Role::kChromiumRoot)) {
+          frame.url = StringOf(text_, value);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void array_end(std::size_t) { frames_.pop_back(); }
+
+  void object_end(std::size_t at) {
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    if (frame.cleaned && frame.any_goes && !frame.any_stays) {
+      cuts_.resize(frame.cuts_at);
+      cuts_.push_back({frame.begin + 1, at - 1});
+    }
+    if (frame.top) {
+      top_ = std::move(frame);
+      return;
+    }
+    if (frame.role == Role::kNone) return;
+    BookmarkCounts counts;
+    std::string digest;
+    if (frame.role == Role::kFirefox) {
+      if (IsLink(frame, "text/x-moz-place", "1")) {
+        counts.links = 1;
+      } else if (IsLink(frame, "text/x-moz-place-container", "2")) {
+        counts = frame.counts;
+        if (!frame.has_root || frame.children_items > 0) ++counts.folders;
+      }
+    } else {
+      const bool url = frame.type == "url";
+      if (url) {
+        counts.links = 1;
+      } else if (frame.type == "folder") {
+        counts = frame.counts;
+        if (frame.role != Role::kChromiumRoot || frame.children_items > 0) ++counts.folders;
+      }
+      digest = std::move(frame.id);
+      digest += frame.name;
+      if (url) {
+        digest += "url";
+        digest += frame.url;
+      } else {
+        digest += "folder";
+        digest += frame.digest;
+      }
+    }
+    if (frame.role == Role::kChromiumRoot) {
+      if (chromium_) {
+        counts_.links += counts.links;
+        counts_.folders += counts.folders;
+      }
+      if (frame.root_slot >= 0) root_digests_[static_cast<std::size_t>(frame.root_slot)] = digest;
+      return;
+    }
+    // A node of a children array: its owner is two frames up.
+    Frame& owner = frames_[frames_.size() - 2];
+    owner.counts.links += counts.links;
+    owner.counts.folders += counts.folders;
+    owner.digest += digest;
+  }
+
+  JsonKind kind() const {
+    if (chromium_) return JsonKind::kChromium;
+    if (known_) return *known_;
+    if (IsLink(top_, "text/x-moz-place-container", "2") && (top_.seen_children || top_.has_root)) {
+      return JsonKind::kFirefox;
+    }
+    throw BadBookmarkFile("JSON that is neither a Chromium Bookmarks file nor a Firefox backup",
+                          static_cast<std::int64_t>(top_begin_));
+  }
+
+  BookmarkCounts counts() const {
+    if (kind() == JsonKind::kChromium) return counts_;
+    return top_.counts;
+  }
+
+  std::int64_t removed() const { return removed_; }
+  const std::optional<std::string>& checksum(bool sha256) const {
+    return sha256 ? checksum_sha256_ : checksum_;
+  }
+
+  std::string digest(bool sha256) const {
+    Digest digest(sha256);
+    for (const std::string& bytes : root_digests_) digest.add(bytes);
+    return digest.hex();
+  }
+
+  std::string result() const {
+    std::string out;
+    out.reserve(text_.size());
+    std::size_t at = 0;
+    for (const Cut& cut : cuts_) {
+      out.append(text_.substr(at, cut.begin - at));
+      at = cut.end;
+    }
+    out.append(text_.substr(at));
+    return out;
+  }
+
+ private:
+  enum class Role { kNone, kChromium, kChromiumRoot, kFirefox, kFirefoxTop };
+  enum class Current {
+    kOther,
+    kType,
+    kTypeCode,
+    kChildren,
+    kId,
+    kName,
+    kUrl,
+    kMetaInfo,
+    kRoots,
+    kChecksum,
+    kChecksumSha256
+  };
+
+  struct Frame {
+    bool object = false;
+    bool top = false;
+    bool roots = false;  // the Chromium file's "roots"
+    std::size_t begin = 0;
+    Role role = Role::kNone;
+    // The cleaner's state.
+    bool cleaned = false;
+    bool meta_info = false;
+    std::size_t cuts_at = 0;
+    bool any_goes = false;
+    bool any_stays = false;
+    bool kept_before = false;
+    bool pending = false;  // a member went before any stayed: its cut ends at the next name
+    std::size_t pending_begin = 0;
+    bool cut_after_kept = false;
+    std::size_t last_value_end = 0;
+    Current current = Current::kOther;
+    bool current_goes = false;
+    // An array's items are nodes.
+    bool node_items = false;
+    // A node's first members of each name, and what its children add.
+    bool seen_type = false;
+    bool seen_type_code = false;
+    bool seen_children = false;
+    bool seen_id = false;
+    bool seen_name = false;
+    bool seen_url = false;
+    bool has_root = false;
+    std::string_view type;
+    std::string_view type_code;
+    std::int64_t children_items = 0;
+    std::string id;
+    std::string name;  // UTF-16LE
+    std::string url;
+    BookmarkCounts counts;
+    std::string digest;
+    int root_slot = -1;
+    // In "roots": the slot of the member being read, and those seen.
+    int root_slot_now = -1;
+    std::array<bool, 3> slots_seen{};
+  };
+
+  // A value of no members or items, made once.
+  const JsonValue& Range(JsonValue::Kind kind, std::size_t begin, std::size_t end) {
+    range_.kind = kind;
+    range_.begin = begin;
+    range_.end = end;
+    return range_;
+  }
+
+  void value_begins(std::size_t at) {
+    if (frames_.empty()) top_begin_ = at;
+    value_begin_ = at;
+  }
+
+  // A Firefox node of the type so named, or with no type and that type code.
+  static bool IsLink(const Frame& frame, std::string_view type, std::string_view code) {
+    if (frame.type == type) return true;
+    if (!frame.type.empty()) return false;
+    return frame.seen_type_code && frame.type_code == code;
+  }
+
+  std::string_view text_;
+  std::optional<JsonKind> known_;
+  bool clean_;
+  const std::vector<std::string>& kept_;
+  std::vector<Frame> frames_;
+  Frame top_;
+  std::size_t top_begin_ = 0;
+  bool chromium_ = false;
+  bool seen_roots_ = false;
+  bool seen_checksum_ = false;
+  bool seen_checksum_sha256_ = false;
+  std::size_t value_begin_ = 0;
+  std::vector<Cut> cuts_;
+  std::int64_t removed_ = 0;
+  BookmarkCounts counts_;
+  std::optional<std::string> checksum_;
+  std::optional<std::string> checksum_sha256_;
+  std::array<std::string, 3> root_digests_;
+  std::string scratch_name_;
+  JsonValue range_;
+};
+
 }  // namespace
 
 bool IsDateMember(JsonKind kind, std::string_view name, bool in_meta_info) {
@@ -309,6 +711,43 @@ CleanedJson CleanBookmarkJson(std::string_view text, const JsonValue& top, JsonK
   cleaned.text = cleaner.result();
   cleaned.members_removed = cleaner.removed_count();
   return cleaned;
+}
+
+}  // namespace kalvent::remover
+
+namespace kalvent::remover {
+
+CleanedJson CleanJsonText(std::string_view text, const std::vector<std::string>& kept,
+                          JsonKind& kind, std::int64_t offset) {
+  Streamer streamer(text, std::nullopt, true, kept);
+  try {
+    ScanJson(text, streamer);
+  } catch (const BadBookmarkFile& bad) {
+    throw BadBookmarkFile(bad.what(), bad.byte() + offset);
+  }
+  kind = streamer.kind();
+  CleanedJson cleaned;
+  cleaned.counts = streamer.counts();
+  if (kind == JsonKind::kChromium) {
+    for (const bool sha256 : {false, true}) {
+      const std::optional<std::string>& stated = streamer.checksum(sha256);
+      if (!stated) continue;
+      if (*stated != streamer.digest(sha256)) {
+        cleaned.notes.push_back(std::string("its ") + (sha256 ? "checksum_sha256" : "checksum") +
+                                " does not hold; left as the file has it");
+      }
+    }
+  }
+  cleaned.text = streamer.result();
+  cleaned.members_removed = streamer.removed();
+  return cleaned;
+}
+
+BookmarkCounts CountJsonText(std::string_view text, JsonKind kind) {
+  const std::vector<std::string> none;
+  Streamer streamer(text, kind, false, none);
+  ScanJson(text, streamer);
+  return streamer.counts();
 }
 
 }  // namespace kalvent::remover

@@ -45,6 +45,14 @@ struct CleanedJson {
 CleanedJson CleanBookmarkJson(std::string_view text, const JsonValue& top, JsonKind kind,
                               const std::vector<std::string>& kept);
 
+// The same in one pass through the text, keeping only the open objects: the
+// kind told as KindOfJson tells it, a syntax error's byte moved by `offset`.
+CleanedJson CleanJsonText(std::string_view text, const std::vector<std::string>& kept,
+                          JsonKind& kind, std::int64_t offset);
+
+// The links and folders of a text of the kind, in one pass.
+BookmarkCounts CountJsonText(std::string_view text, JsonKind kind);
+
 // The date members of each kind that go by default.
 bool IsDateMember(JsonKind kind, std::string_view name, bool in_meta_info);
 

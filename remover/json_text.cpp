@@ -6,9 +6,6 @@ namespace kalvent::remover {
 
 namespace {
 
-// Deeper than any bookmark tree, shallow enough for the stack.
-constexpr int kMostDepth = 512;
-
 void AppendUtf8(std::string& out, std::uint32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -27,211 +24,61 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
   }
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-class Parser {
+// Builds the tree from the scan's events.
+class TreeBuilder {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  explicit TreeBuilder(std::string_view text) : text_(text) {}
 
-  JsonValue document() {
-    skip_blanks();
-    JsonValue value = parse_value(0);
-    skip_blanks();
-    if (at_ != text_.size()) fail("more text after the JSON value");
-    return value;
+  void object_begin(std::size_t at) { open(JsonValue::Kind::kObject, at); }
+  void array_begin(std::size_t at) { open(JsonValue::Kind::kArray, at); }
+  void member(std::size_t name_begin, std::size_t name_end) {
+    JsonValue name;
+    name.kind = JsonValue::Kind::kString;
+    name.begin = name_begin;
+    name.end = name_end;
+    JsonMember& member = open_.back().members.emplace_back();
+    member.name_begin = name_begin;
+    member.name = StringOf(text_, name);
   }
+  void member_end(std::size_t) {}
+  void item() {}
+  void object_end(std::size_t at) { close(at); }
+  void array_end(std::size_t at) { close(at); }
+  void scalar(JsonValue::Kind kind, std::size_t begin, std::size_t end) {
+    JsonValue value;
+    value.kind = kind;
+    value.begin = begin;
+    value.end = end;
+    place(std::move(value));
+  }
+
+  JsonValue take() { return std::move(top_); }
 
  private:
-  [[noreturn]] void fail(const std::string& what) const {
-    throw BadBookmarkFile(at_ >= text_.size() && what != "more text after the JSON value"
-                              ? "JSON text ends early"
-                              : what,
-                          static_cast<std::int64_t>(at_));
+  void open(JsonValue::Kind kind, std::size_t at) {
+    JsonValue& value = open_.emplace_back();
+    value.kind = kind;
+    value.begin = at;
   }
-
-  void skip_blanks() {
-    while (at_ < text_.size()) {
-      const char c = text_[at_];
-      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
-      ++at_;
-    }
+  void close(std::size_t at) {
+    JsonValue value = std::move(open_.back());
+    open_.pop_back();
+    value.end = at;
+    place(std::move(value));
   }
-
-  char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
-
-  void expect(char c, const char* what) {
-    if (peek() != c || at_ >= text_.size()) fail(what);
-    ++at_;
-  }
-
-  JsonValue parse_value(int depth) {
-    if (depth > kMostDepth) fail("JSON nested too deeply");
-    JsonValue value;
-    value.begin = at_;
-    if (at_ >= text_.size()) fail("JSON text ends early");
-    switch (text_[at_]) {
-      case '{':
-        value.kind = JsonValue::Kind::kObject;
-        parse_object(value, depth);
-        break;
-      case '[':
-        value.kind = JsonValue::Kind::kArray;
-        parse_array(value, depth);
-        break;
-      case '"':
-        value.kind = JsonValue::Kind::kString;
-        skip_string();
-        break;
-      case 't':
-        value.kind = JsonValue::Kind::kBool;
-        word("true");
-        break;
-      case 'f':
-        value.kind = JsonValue::Kind::kBool;
-        word("false");
-        break;
-      case 'n':
-        word("null");
-        break;
-      default:
-        value.kind = JsonValue::Kind::kNumber;
-        number();
-    }
-    value.end = at_;
-    return value;
-  }
-
-  void word(std::string_view w) {
-    if (text_.substr(at_, w.size()) != w) fail("not a JSON value");
-    at_ += w.size();
-  }
-
-  void digits() {
-    const std::size_t start = at_;
-    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
-    if (at_ == start) fail("not a JSON number");
-  }
-
-  void number() {
-    if (peek() == '-') ++at_;
-    if (peek() == '0') {
-      ++at_;
+  void place(JsonValue value) {
+    if (open_.empty()) {
+      top_ = std::move(value);
+    } else if (open_.back().kind == JsonValue::Kind::kObject) {
+      open_.back().members.back().value = std::move(value);
     } else {
-      digits();
-    }
-    if (peek() == '.') {
-      ++at_;
-      digits();
-    }
-    if (peek() == 'e' || peek() == 'E') {
-      ++at_;
-      if (peek() == '+' || peek() == '-') ++at_;
-      digits();
-    }
-  }
-
-  // Past a string, checking its escapes and that no control byte is in it.
-  void skip_string() {
-    ++at_;
-    for (;;) {
-      const void* hit = nullptr;
-      // Runs of plain bytes are passed at memchr's speed.
-      const std::size_t rest = text_.size() - at_;
-      hit = std::memchr(text_.data() + at_, '"', rest);
-      const std::size_t quote =
-          hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data())
-              : text_.size();
-      const void* slash = std::memchr(text_.data() + at_, '\\', quote - at_);
-      const std::size_t stop =
-          slash ? static_cast<std::size_t>(static_cast<const char*>(slash) - text_.data()) : quote;
-      for (std::size_t i = at_; i < stop; ++i) {
-        if (static_cast<unsigned char>(text_[i]) < 0x20) {
-          at_ = i;
-          fail("a control character inside a JSON string");
-        }
-      }
-      at_ = stop;
-      if (at_ >= text_.size()) fail("JSON text ends early");
-      if (text_[at_] == '"') {
-        ++at_;
-        return;
-      }
-      ++at_;  // the backslash
-      const char e = peek();
-      if (e == 'u') {
-        for (int i = 1; i <= 4; ++i) {
-          if (at_ + i >= text_.size() || HexDigit(text_[at_ + i]) < 0) {
-            fail("a bad \\u escape in a JSON string");
-          }
-        }
-        at_ += 5;
-      } else if (std::strchr("\"\\/bfnrt", e) != nullptr && e != '\0') {
-        ++at_;
-      } else {
-        fail("a bad escape in a JSON string");
-      }
-    }
-  }
-
-  void parse_object(JsonValue& value, int depth) {
-    ++at_;
-    skip_blanks();
-    if (peek() == '}' && at_ < text_.size()) {
-      ++at_;
-      return;
-    }
-    for (;;) {
-      skip_blanks();
-      if (peek() != '"' || at_ >= text_.size()) fail("a JSON member name was expected");
-      JsonMember& member = value.members.emplace_back();
-      member.name_begin = at_;
-      JsonValue name;
-      name.kind = JsonValue::Kind::kString;
-      name.begin = at_;
-      skip_string();
-      name.end = at_;
-      member.name = StringOf(text_, name);
-      skip_blanks();
-      expect(':', "':' was expected after a JSON member name");
-      skip_blanks();
-      member.value = parse_value(depth + 1);
-      skip_blanks();
-      if (peek() == ',' && at_ < text_.size()) {
-        ++at_;
-        continue;
-      }
-      expect('}', "',' or '}' was expected in a JSON object");
-      return;
-    }
-  }
-
-  void parse_array(JsonValue& value, int depth) {
-    ++at_;
-    skip_blanks();
-    if (peek() == ']' && at_ < text_.size()) {
-      ++at_;
-      return;
-    }
-    for (;;) {
-      skip_blanks();
-      value.items.push_back(parse_value(depth + 1));
-      skip_blanks();
-      if (peek() == ',' && at_ < text_.size()) {
-        ++at_;
-        continue;
-      }
-      expect(']', "',' or ']' was expected in a JSON array");
-      return;
+      open_.back().items.push_back(std::move(value));
     }
   }
 
   std::string_view text_;
-  std::size_t at_ = 0;
+  std::vector<JsonValue> open_;
+  JsonValue top_;
 };
 
 }  // namespace
@@ -243,7 +90,11 @@ const JsonValue* JsonValue::member(std::string_view name) const {
   return nullptr;
 }
 
-JsonValue ParseJson(std::string_view text) { return Parser(text).document(); }
+JsonValue ParseJson(std::string_view text) {
+  TreeBuilder builder(text);
+  ScanJson(text, builder);
+  return builder.take();
+}
 
 std::string StringOf(std::string_view text, const JsonValue& value) {
   const std::string_view inner = text.substr(value.begin + 1, value.end - value.begin - 2);
@@ -276,7 +127,7 @@ std::string StringOf(std::string_view text, const JsonValue& value) {
         auto hex4 = [&](std::size_t at) {
           std::uint32_t code = 0;
           for (std::size_t k = 0; k < 4; ++k)
-            code = code * 16 + static_cast<std::uint32_t>(HexDigit(inner[at + k]));
+            code = code * 16 + static_cast<std::uint32_t>(json_detail::HexDigit(inner[at + k]));
           return code;
         };
         std::uint32_t code = hex4(i + 1);

@@ -1,9 +1,10 @@
-// JSON text read into a tree that remembers where every value and member
-// stands, so that edits can be made in the text itself and every byte not
-// edited stays as the writer wrote it.
+// JSON text read in one pass, or into a tree, remembering where every value
+// and member stands, so that edits can be made in the text itself and every
+// byte not edited stays as the writer wrote it.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,5 +66,229 @@ JsonValue ParseJson(std::string_view text);
 
 // A string value's text unescaped, as UTF-8.
 std::string StringOf(std::string_view text, const JsonValue& value);
+
+namespace json_detail {
+
+// Deeper than any bookmark tree, shallow enough for the stack.
+inline constexpr int kMostDepth = 512;
+
+inline int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+template <typename Handler>
+class Scanner {
+ public:
+  Scanner(std::string_view text, Handler& handler) : text_(text), handler_(handler) {}
+
+  void document() {
+    skip_blanks();
+    parse_value(0);
+    skip_blanks();
+    if (at_ != text_.size()) fail("more text after the JSON value");
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) const {
+    throw BadBookmarkFile(at_ >= text_.size() && what != "more text after the JSON value"
+                              ? "JSON text ends early"
+                              : what,
+                          static_cast<std::int64_t>(at_));
+  }
+
+  void skip_blanks() {
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+      ++at_;
+    }
+  }
+
+  char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+
+  void expect(char c, const char* what) {
+    if (peek() != c || at_ >= text_.size()) fail(what);
+    ++at_;
+  }
+
+  void parse_value(int depth) {
+    if (depth > kMostDepth) fail("JSON nested too deeply");
+    const std::size_t begin = at_;
+    if (at_ >= text_.size()) fail("JSON text ends early");
+    JsonValue::Kind kind = JsonValue::Kind::kNull;
+    switch (text_[at_]) {
+      case '{':
+        handler_.object_begin(begin);
+        parse_object(depth);
+        handler_.object_end(at_);
+        return;
+      case '[':
+        handler_.array_begin(begin);
+        parse_array(depth);
+        handler_.array_end(at_);
+        return;
+      case '"':
+        kind = JsonValue::Kind::kString;
+        skip_string();
+        break;
+      case 't':
+        kind = JsonValue::Kind::kBool;
+        word("true");
+        break;
+      case 'f':
+        kind = JsonValue::Kind::kBool;
+        word("false");
+        break;
+      case 'n':
+        word("null");
+        break;
+      default:
+        kind = JsonValue::Kind::kNumber;
+        number();
+    }
+    handler_.scalar(kind, begin, at_);
+  }
+
+  void word(std::string_view w) {
+    if (text_.substr(at_, w.size()) != w) fail("not a JSON value");
+    at_ += w.size();
+  }
+
+  void digits() {
+    const std::size_t start = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    if (at_ == start) fail("not a JSON number");
+  }
+
+  void number() {
+    if (peek() == '-') ++at_;
+    if (peek() == '0') {
+      ++at_;
+    } else {
+      digits();
+    }
+    if (peek() == '.') {
+      ++at_;
+      digits();
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      ++at_;
+      if (peek() == '+' || peek() == '-') ++at_;
+      digits();
+    }
+  }
+
+  // Past a string, checking its escapes and that no control byte is in it.
+  void skip_string() {
+    ++at_;
+    for (;;) {
+      const void* hit = nullptr;
+      // Runs of plain bytes are passed at memchr's speed.
+      const std::size_t rest = text_.size() - at_;
+      hit = std::memchr(text_.data() + at_, '"', rest);
+      const std::size_t quote =
+          hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data())
+              : text_.size();
+      const void* slash = std::memchr(text_.data() + at_, '\\', quote - at_);
+      const std::size_t stop =
+          slash ? static_cast<std::size_t>(static_cast<const char*>(slash) - text_.data()) : quote;
+      for (std::size_t i = at_; i < stop; ++i) {
+        if (static_cast<unsigned char>(text_[i]) < 0x20) {
+          at_ = i;
+          fail("a control character inside a JSON string");
+        }
+      }
+      at_ = stop;
+      if (at_ >= text_.size()) fail("JSON text ends early");
+      if (text_[at_] == '"') {
+        ++at_;
+        return;
+      }
+      ++at_;  // the backslash
+      const char e = peek();
+      if (e == 'u') {
+        for (int i = 1; i <= 4; ++i) {
+          if (at_ + i >= text_.size() || HexDigit(text_[at_ + i]) < 0) {
+            fail("a bad \\u escape in a JSON string");
+          }
+        }
+        at_ += 5;
+      } else if (std::strchr("\"\\/bfnrt", e) != nullptr && e != '\0') {
+        ++at_;
+      } else {
+        fail("a bad escape in a JSON string");
+      }
+    }
+  }
+
+  void parse_object(int depth) {
+    ++at_;
+    skip_blanks();
+    if (peek() == '}' && at_ < text_.size()) {
+      ++at_;
+      return;
+    }
+    for (;;) {
+      skip_blanks();
+      if (peek() != '"' || at_ >= text_.size()) fail("a JSON member name was expected");
+      const std::size_t name_begin = at_;
+      skip_string();
+      handler_.member(name_begin, at_);
+      skip_blanks();
+      expect(':', "':' was expected after a JSON member name");
+      skip_blanks();
+      parse_value(depth + 1);
+      handler_.member_end(at_);
+      skip_blanks();
+      if (peek() == ',' && at_ < text_.size()) {
+        ++at_;
+        continue;
+      }
+      expect('}', "',' or '}' was expected in a JSON object");
+      return;
+    }
+  }
+
+  void parse_array(int depth) {
+    ++at_;
+    skip_blanks();
+    if (peek() == ']' && at_ < text_.size()) {
+      ++at_;
+      return;
+    }
+    for (;;) {
+      skip_blanks();
+      handler_.item();
+      parse_value(depth + 1);
+      skip_blanks();
+      if (peek() == ',' && at_ < text_.size()) {
+        ++at_;
+        continue;
+      }
+      expect(']', "',' or ']' was expected in a JSON array");
+      return;
+    }
+  }
+
+  std::string_view text_;
+  Handler& handler_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace json_detail
+
+// One pass through the whole text as one value, with blanks around it only,
+// telling `handler` of each part as it is read: object_begin(at),
+// member(name_begin, name_end) (the name's quotes included), member_end(at)
+// after its value, object_end(at) after the '}', array_begin(at), item()
+// before each item, array_end(at), scalar(kind, begin, end). Anything else
+// throws BadBookmarkFile naming the byte, as ParseJson does.
+template <typename Handler>
+void ScanJson(std::string_view text, Handler& handler) {
+  json_detail::Scanner<Handler>(text, handler).document();
+}
 
 }  // namespace kalvent::remover

@@ -14,8 +14,7 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 BookmarkCounts CountOutput(std::string_view text, JsonKind kind, bool html) {
   if (html) return CountHtmlTags(text);
-  const JsonValue top = ParseJson(text);
-  return CountBookmarks(text, top, kind);
+  return CountJsonText(text, kind);
 }
 
 }  // namespace
@@ -41,31 +40,33 @@ TagCounts CleanWholeFile(std::string_view bytes, FileKind kind, platform::ByteSi
   }
   // A mark before the JSON stays where it is; offsets count from it.
   const std::size_t mark = text.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
-  const JsonValue top = [&] {
-    try {
-      return ParseJson(text.substr(mark));
-    } catch (const BadBookmarkFile& bad) {
-      throw BadBookmarkFile(bad.what(), bad.byte() + static_cast<std::int64_t>(mark));
-    }
-  }();
   const std::string_view json = text.substr(mark);
-  const JsonKind json_kind = KindOfJson(json, top);
-
   TagCounts counts;
-  counts.kind = json_kind == JsonKind::kChromium ? "Chromium Bookmarks" : "Firefox backup";
-  if (kind == FileKind::kMozLz4) counts.kind += " (jsonlz4)";
   std::string result;
+  JsonKind json_kind = JsonKind::kChromium;
   if (kept.to_html) {
+    const JsonValue top = [&] {
+      try {
+        return ParseJson(json);
+      } catch (const BadBookmarkFile& bad) {
+        throw BadBookmarkFile(bad.what(), bad.byte() + static_cast<std::int64_t>(mark));
+      }
+    }();
+    json_kind = KindOfJson(json, top);
     counts.to_html = true;
     counts.read = CountBookmarks(json, top, json_kind);
     result = ToNetscapeHtml(json, top, json_kind, kept.names);
   } else {
-    CleanedJson cleaned = CleanBookmarkJson(json, top, json_kind, kept.names);
+    // One pass through the text, as big files need.
+    CleanedJson cleaned =
+        CleanJsonText(json, kept.names, json_kind, static_cast<std::int64_t>(mark));
     counts.read = cleaned.counts;
     counts.notes = std::move(cleaned.notes);
     counts.members_removed = cleaned.members_removed;
     result = std::string(text.substr(0, mark)) + cleaned.text;
   }
+  counts.kind = json_kind == JsonKind::kChromium ? "Chromium Bookmarks" : "Firefox backup";
+  if (kind == FileKind::kMozLz4) counts.kind += " (jsonlz4)";
   const std::string_view written = std::string_view(result).substr(kept.to_html ? 0 : mark);
   counts.written = CountOutput(written, json_kind, kept.to_html);
   if (counts.written != counts.read) {
