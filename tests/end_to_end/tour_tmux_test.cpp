@@ -620,10 +620,12 @@ class TourInterruptedInTmux : public TourInTmux,
   // The shell outlives the signals that Ctrl-C sends it too, to say how the
   // tour ended; a trapped signal is the default one again in the tour. A
   // closed pane hangs up on the session's leader alone, so there the tour
-  // is the pane's own process, which no shell outlives to tell its status.
+  // is the pane's own process, which no shell outlives to tell its status:
+  // its standard error tells instead, where an end other than by the signal
+  // reports its error.
   void start_keeping_status(bool leader) {
     const std::string run =
-        leader ? "exec \"$0\"" : "\"$0\"; echo $? > status; exec cat > /dev/null";
+        leader ? "exec \"$0\" 2> stderr" : "\"$0\"; echo $? > status; exec cat > /dev/null";
     const std::string script =
         "trap : INT HUP TERM; unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; "
         "TMPDIR=\"$PWD/tmp\" XDG_RUNTIME_DIR=\"$PWD/run\"; export TMPDIR XDG_RUNTIME_DIR; " +
@@ -666,7 +668,10 @@ TEST_P(TourInterruptedInTmux, EndsByTheSignalWithoutItsScratchFolder) {
   ::close(ending);
   ASSERT_EQ(ended, 1) << pane_.capture();
   EXPECT_TRUE(std::filesystem::is_empty(tmp)) << listing(tmp);
-  if (closed_pane) return;
+  if (closed_pane) {
+    EXPECT_EQ(read_file(dir_.path() / "stderr"), "");
+    return;
+  }
   EXPECT_EQ(read_when_written(dir_.path() / "status"),
             std::to_string(128 + GetParam().signal) + "\n");
 }
