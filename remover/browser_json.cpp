@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -215,6 +216,23 @@ class Cleaner {
   }
 
   std::int64_t removed_count() const { return removed_count_; }
+
+  // The cuts made in `owner`, whose bytes from `at` on are the text: each
+  // kept stretch moved down to where the last one ended.
+  void compact(std::string& owner, std::size_t at) const {
+    char* const base = owner.data() + at;
+    std::size_t from = 0;
+    std::size_t to = 0;
+    for (const Cut& cut : cuts_) {
+      const std::size_t length = cut.begin - from;
+      if (to != from) std::memmove(base + to, base + from, length);
+      to += length;
+      from = cut.end;
+    }
+    const std::size_t length = text_.size() - from;
+    if (to != from) std::memmove(base + to, base + from, length);
+    owner.resize(at + to + length);
+  }
 
   std::string result() const {
     std::string out;
@@ -529,6 +547,23 @@ class Streamer {
     return digest.hex();
   }
 
+  // The cuts made in `owner`, whose bytes from `at` on are the text: each
+  // kept stretch moved down to where the last one ended.
+  void compact(std::string& owner, std::size_t at) const {
+    char* const base = owner.data() + at;
+    std::size_t from = 0;
+    std::size_t to = 0;
+    for (const Cut& cut : cuts_) {
+      const std::size_t length = cut.begin - from;
+      if (to != from) std::memmove(base + to, base + from, length);
+      to += length;
+      from = cut.end;
+    }
+    const std::size_t length = text_.size() - from;
+    if (to != from) std::memmove(base + to, base + from, length);
+    owner.resize(at + to + length);
+  }
+
   std::string result() const {
     std::string out;
     out.reserve(text_.size());
@@ -718,7 +753,7 @@ CleanedJson CleanBookmarkJson(std::string_view text, const JsonValue& top, JsonK
 namespace kalvent::remover {
 
 CleanedJson CleanJsonText(std::string_view text, const std::vector<std::string>& kept,
-                          JsonKind& kind, std::int64_t offset) {
+                          JsonKind& kind, std::int64_t offset, std::string* owner, std::size_t at) {
   Streamer streamer(text, std::nullopt, true, kept);
   try {
     ScanJson(text, streamer);
@@ -738,7 +773,12 @@ CleanedJson CleanJsonText(std::string_view text, const std::vector<std::string>&
       }
     }
   }
-  cleaned.text = streamer.result();
+  if (owner != nullptr) {
+    streamer.compact(*owner, at);
+    cleaned.text = std::move(*owner);
+  } else {
+    cleaned.text = streamer.result();
+  }
   cleaned.members_removed = streamer.removed();
   return cleaned;
 }

@@ -47,8 +47,11 @@ CleanedJson CleanBookmarkJson(std::string_view text, const JsonValue& top, JsonK
 
 // The same in one pass through the text, keeping only the open objects: the
 // kind told as KindOfJson tells it, a syntax error's byte moved by `offset`.
+// `owner`, when given, holds the text from its byte `at` on, and the cleaned
+// text is made in its memory (its first `at` bytes kept) and moved out.
 CleanedJson CleanJsonText(std::string_view text, const std::vector<std::string>& kept,
-                          JsonKind& kind, std::int64_t offset);
+                          JsonKind& kind, std::int64_t offset, std::string* owner = nullptr,
+                          std::size_t at = 0);
 
 // The links and folders of a text of the kind, in one pass.
 BookmarkCounts CountJsonText(std::string_view text, JsonKind kind);

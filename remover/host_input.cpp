@@ -68,14 +68,19 @@ std::optional<std::int64_t> HostInput::length() const {
 }
 
 std::string HostInput::read_all() {
-  std::string bytes;
-  if (is_file()) bytes.reserve(static_cast<std::size_t>(status_.st_size));
-  std::string chunk(1 << 20, '\0');
+  // Read straight into the text, grown a megabyte past what a file's size
+  // said when it grows while read.
+  std::string bytes(is_file() ? static_cast<std::size_t>(status_.st_size) : 0, '\0');
+  std::size_t done = 0;
   for (;;) {
-    const std::size_t n = read_at(static_cast<std::int64_t>(bytes.size()), chunk);
-    if (n == 0) return bytes;
-    bytes.append(chunk.data(), n);
+    if (done == bytes.size()) bytes.resize(done + (1 << 20));
+    const std::size_t n = read_at(static_cast<std::int64_t>(done),
+                                  std::span<char>(bytes.data() + done, bytes.size() - done));
+    if (n == 0) break;
+    done += n;
   }
+  bytes.resize(done);
+  return bytes;
 }
 
 bool NamesStandardOutput(std::string_view path) {

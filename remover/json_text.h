@@ -181,25 +181,39 @@ class Scanner {
     }
   }
 
+  // The first '"', '\\' or control byte from `from`, or the end: eight
+  // bytes at a time, as most of a bookmark file's bytes are in strings.
+  std::size_t special_byte(std::size_t from) const {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t i = from;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      const std::uint64_t quotes = word ^ (kOnes * '"');
+      const std::uint64_t slashes = word ^ (kOnes * '\\');
+      // A byte below 0x20, or one that is a quote or backslash (zero here).
+      const std::uint64_t found = ((word - kOnes * 0x20) & ~word) | ((quotes - kOnes) & ~quotes) |
+                                  ((slashes - kOnes) & ~slashes);
+      if ((found & kHighs) != 0) break;
+    }
+    for (; i < size; ++i) {
+      const auto c = static_cast<unsigned char>(data[i]);
+      if (c == '"' || c == '\\' || c < 0x20) return i;
+    }
+    return size;
+  }
+
   // Past a string, checking its escapes and that no control byte is in it.
   void skip_string() {
     ++at_;
     for (;;) {
-      const void* hit = nullptr;
-      // Runs of plain bytes are passed at memchr's speed.
-      const std::size_t rest = text_.size() - at_;
-      hit = std::memchr(text_.data() + at_, '"', rest);
-      const std::size_t quote =
-          hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data())
-              : text_.size();
-      const void* slash = std::memchr(text_.data() + at_, '\\', quote - at_);
-      const std::size_t stop =
-          slash ? static_cast<std::size_t>(static_cast<const char*>(slash) - text_.data()) : quote;
-      for (std::size_t i = at_; i < stop; ++i) {
-        if (static_cast<unsigned char>(text_[i]) < 0x20) {
-          at_ = i;
-          fail("a control character inside a JSON string");
-        }
+      const std::size_t stop = special_byte(at_);
+      if (stop < text_.size() && static_cast<unsigned char>(text_[stop]) < 0x20) {
+        at_ = stop;
+        fail("a control character inside a JSON string");
       }
       at_ = stop;
       if (at_ >= text_.size()) fail("JSON text ends early");

@@ -224,8 +224,9 @@ TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_vi
   TagCounts counts;
   if (kind != FileKind::kHtml) {
     // Nothing reaches the output before all of it is known to be right.
-    const std::string bytes = host_input.read_all();
-    counts = NamingFailures(input_name, [&] { return CleanWholeFile(bytes, kind, output, kept); });
+    std::string bytes = host_input.read_all();
+    counts = NamingFailures(input_name,
+                            [&] { return CleanWholeFile(std::move(bytes), kind, output, kept); });
   } else {
     counts = clean_html_stream(host_input, output, kept);
     NamingFailures(input_name, [&] { CheckCounts(counts); });

@@ -30,14 +30,11 @@ FileKind KindOfHead(std::string_view head) {
   return FileKind::kHtml;
 }
 
-TagCounts CleanWholeFile(std::string_view bytes, FileKind kind, platform::ByteSink& output,
-                         const KeptAttributes& kept) {
-  std::string unpacked;
-  std::string_view text = bytes;
-  if (kind == FileKind::kMozLz4) {
-    unpacked = UnpackMozLz4(bytes);
-    text = unpacked;
-  }
+namespace {
+
+// `owner`, when given, holds `text` and may be cleaned in place.
+TagCounts CleanText(std::string_view text, std::string* owner, FileKind kind,
+                    platform::ByteSink& output, const KeptAttributes& kept) {
   // A mark before the JSON stays where it is; offsets count from it.
   const std::size_t mark = text.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
   const std::string_view json = text.substr(mark);
@@ -59,11 +56,13 @@ TagCounts CleanWholeFile(std::string_view bytes, FileKind kind, platform::ByteSi
   } else {
     // One pass through the text, as big files need.
     CleanedJson cleaned =
-        CleanJsonText(json, kept.names, json_kind, static_cast<std::int64_t>(mark));
+        CleanJsonText(json, kept.names, json_kind, static_cast<std::int64_t>(mark), owner, mark);
     counts.read = cleaned.counts;
     counts.notes = std::move(cleaned.notes);
     counts.members_removed = cleaned.members_removed;
-    result = std::string(text.substr(0, mark)) + cleaned.text;
+    result = std::move(cleaned.text);
+    // Made in the owner's memory, the text keeps its mark.
+    if (owner == nullptr) result.insert(0, text.substr(0, mark));
   }
   counts.kind = json_kind == JsonKind::kChromium ? "Chromium Bookmarks" : "Firefox backup";
   if (kind == FileKind::kMozLz4) counts.kind += " (jsonlz4)";
@@ -78,6 +77,23 @@ TagCounts CleanWholeFile(std::string_view bytes, FileKind kind, platform::ByteSi
     output.write(result);
   }
   return counts;
+}
+
+}  // namespace
+
+TagCounts CleanWholeFile(std::string_view bytes, FileKind kind, platform::ByteSink& output,
+                         const KeptAttributes& kept) {
+  if (kind == FileKind::kMozLz4) {
+    std::string unpacked = UnpackMozLz4(bytes);
+    return CleanText(unpacked, &unpacked, kind, output, kept);
+  }
+  return CleanText(bytes, nullptr, kind, output, kept);
+}
+
+TagCounts CleanWholeFile(std::string&& bytes, FileKind kind, platform::ByteSink& output,
+                         const KeptAttributes& kept) {
+  if (kind == FileKind::kMozLz4) return CleanWholeFile(std::string_view(bytes), kind, output, kept);
+  return CleanText(bytes, &bytes, kind, output, kept);
 }
 
 }  // namespace kalvent::remover

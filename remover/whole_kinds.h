@@ -23,5 +23,8 @@ FileKind KindOfHead(std::string_view head);
 // `output` only once all of it is known to be right.
 TagCounts CleanWholeFile(std::string_view bytes, FileKind kind, platform::ByteSink& output,
                          const KeptAttributes& kept);
+// The same, the cleaned text made in the bytes' own memory.
+TagCounts CleanWholeFile(std::string&& bytes, FileKind kind, platform::ByteSink& output,
+                         const KeptAttributes& kept);
 
 }  // namespace kalvent::remover
