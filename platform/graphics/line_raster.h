@@ -153,16 +153,20 @@ inline std::optional<LineRaster> RasterOf(double x1, double y1, double x2, doubl
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
     return std::nullopt;
   }
+  double reach = kExactReach;
   if (!WithinExactReach(Rounded(x1)) || !WithinExactReach(Rounded(y1)) ||
       !WithinExactReach(Rounded(x2)) || !WithinExactReach(Rounded(y2))) {
     if (!CutSegment(x1, y1, x2, y2, -kCutReach, -kCutReach, kCutReach, kCutReach)) {
       return std::nullopt;
     }
+    reach = kCutReach;
   }
   // A cut far out keeps the error of its arithmetic: a coordinate near
-  // DBL_MAX may come back past the reach, and is held at it.
-  const auto whole = [](double value) {
-    return static_cast<std::int64_t>(std::clamp(Rounded(value), -kCutReach, kCutReach));
+  // DBL_MAX may come back past the cut, and is held at it. Uncut ends stay
+  // as they are, up to kExactReach: holding them at the cut would bend the
+  // line.
+  const auto whole = [reach](double value) {
+    return static_cast<std::int64_t>(std::clamp(Rounded(value), -reach, reach));
   };
   return LineRaster(whole(x1), whole(y1), whole(x2), whole(y2));
 }

@@ -106,6 +106,19 @@ TEST_F(VectorDrawingTest, LinesAreCutToTheViewportAndTheClipIsReleasedAfter) {
   EXPECT_EQ(screen.clip(), (PixelRect{0, 0, 639, 349}));
 }
 
+// An end between 2^51 and 2^52 is drawn where it lies, not held at the far
+// cut's edge, which bent this line into the next column (a fuzz finding).
+TEST_F(VectorDrawingTest, AFarEndWithinExactReachKeepsTheSlope) {
+  // Scale 1 into (500, 150)-(600, 350): rows 0 to 200, the segment from
+  // (8490474536960, -3141475445506048) to (521, 183) on the screen.
+  draw("0,0,100,200,1\n1,2,0,0,0\n8490474536960,3141475445506048\n21,17\n",
+       DrawingViewport{500, 600, 150, 350, 2});
+  // At row 0 the line lies at x = 521.4946, still in column 521.
+  std::set<Point> column;
+  for (int y = 0; y <= 183; ++y) column.insert({521, y});
+  EXPECT_EQ(drawn(), column);
+}
+
 TEST_F(VectorDrawingTest, TheDefaultViewportIsTheWholeScreenFramedAlongItsBorder) {
   EXPECT_EQ(WholeScreenViewport(2).top, 200);
   EXPECT_EQ(WholeScreenViewport(9).aspect, 0.75f);
