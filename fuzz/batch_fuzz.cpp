@@ -616,10 +616,11 @@ class Model {
       tags = {json_->kind, 0, bytes == json_->text ? json_->removed : 0, json_->links,
               json_->folders};
     } else {
-      const bool marked = head.starts_with("\xEF\xBB\xBF");
-      if (marked) head.remove_prefix(3);
+      // A mozLz4 frame has no mark before it; JSON may.
+      const bool packed = head.starts_with("mozLz4");
+      if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
       const std::size_t first = head.find_first_not_of(" \t\r\n");
-      if (head.starts_with("mozLz4") || (first != std::string_view::npos && head[first] == '{')) {
+      if (packed || (first != std::string_view::npos && head[first] == '{')) {
         // JSON of the fuzzer's own: the model knows only that it is refused.
         FailAsBadFile(in);
         return std::nullopt;
