@@ -43,8 +43,8 @@ constexpr double kOutlineReach = 0x1p14;
 
 // The part of the band over the screen (and a pixel around it), as a convex
 // outline: the screen's rectangle cut by the band's four sides, each side
-// measured from the segment's own ends, which lie near when the corners do
-// not. The band is p1 + s (p2 - p1) + t w with s in [0, 1], |t| <= h.
+// measured from the segment's first end, the nearer one, and from that end's
+// corners p1, p2. The band is (x1, y1) + s D + t w with s in [0, 1], |t| <= h.
 std::vector<platform::Corner> BandOverScreen(double x1, double y1, double x2, double y2,
                                              const platform::Corner& p1, const platform::Corner& p2,
                                              int rows) {
@@ -109,8 +109,13 @@ void ThickLine(float x1, float y1, float x2, float y2, float colour, float width
       screen.line(corners[0].x, corners[0].y, corners[1].x, corners[1].y, round_to_whole(colour));
       return;
     }
+    // Measured from a far end, the screen's points and that end's corners
+    // all round to the same distances: the band is lost.
+    const bool first_nearer =
+        std::max(std::abs(x1), std::abs(y1)) <= std::max(std::abs(x2), std::abs(y2));
     const std::vector<platform::Corner> outline =
-        BandOverScreen(x1, y1, x2, y2, corners[0], corners[1], screen.height());
+        first_nearer ? BandOverScreen(x1, y1, x2, y2, corners[0], corners[1], screen.height())
+                     : BandOverScreen(x2, y2, x1, y1, corners[3], corners[2], screen.height());
     if (outline.size() >= 3) screen.filled_polygon(outline, round_to_whole(colour));
     return;
   }

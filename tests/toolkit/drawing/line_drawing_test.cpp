@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "graphics_pixels.h"
@@ -334,6 +336,12 @@ TEST_F(LineDrawingTest, ThickSlantedLineFillsTheBandAroundTheSegment) {
 void ExpectBand(const GraphicsScreen& screen, double x1, double y1, double x2, double y2,
                 double width) {
   constexpr double kSlack = 1.25;
+  // Measured from a far end, every pixel would lie at the same place.
+  if (std::max(std::abs(x2), std::abs(y2)) < std::max(std::abs(x1), std::abs(y1))) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  width = std::abs(width);
   const double length = std::hypot(x2 - x1, y2 - y1);
   int wrong = 0;
   for (int y = 0; y < screen.height(); ++y) {
@@ -375,6 +383,10 @@ TEST_F(LineDrawingTest, ThickLinesOfAnyWidthStayInTheirBands) {
                                          : wide(random)};
     if (std::hypot(c.x2 - c.x1, c.y2 - c.y1) >= 2) cases.push_back(c);
   }
+  // Far end first, the band once went unfilled: cut to the screen, it was
+  // measured from that end (a line_fuzz finding). Added last, so that the
+  // random cases stay as they were.
+  cases.insert(cases.end(), {{1e30f, 1e30f, -80, -80, -80}, {1e30f, 175, 320, 175, 40}});
   for (const Case& c : cases) {
     screen.set_mode(350);
     ThickLine(c.x1, c.y1, c.x2, c.y2, 14, c.width);
