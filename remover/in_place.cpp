@@ -216,8 +216,9 @@ void CleanFilesInPlace(std::span<const std::string_view> files, const KeptAttrib
       // Standard input cannot be written back.
       if (name == platform::kStandardStream)
         platform::fail(platform::ErrorCode::kBadFileName, name);
-      if (!backup_suffix.empty()) KeepBackup(std::string(name), backup_suffix, name);
-      return StripTagAttributesForBatch(name, name, kept);
+      return StripTagAttributesInPlace(name, kept, [&] {
+        if (!backup_suffix.empty()) KeepBackup(std::string(name), backup_suffix, name);
+      });
     });
   }
   group.commit();

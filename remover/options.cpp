@@ -70,8 +70,8 @@ constexpr std::string_view kDetails =
     "in and out, which must agree or nothing is written:\n"
     "  kalvent: cleaned 120 link tags and 8 heading tags; 120 links and 8 folders\n"
     "  in, 120 and 8 out\n"
-    "--in-place leaves a file of up to 256 KiB whose clean copy would be the same\n"
-    "bytes as it is, with no backup.\n\n"
+    "--in-place leaves a file whose clean copy would be the same bytes as it is,\n"
+    "with no backup.\n\n"
     "Exit status: 0 done, 1 declined (Esc, or no overwrite), 2 an error.\n";
 
 // "TAGS,SHORTCUTURL" as its names; nothing when one of them is empty.

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "remover/byte_channel.h"
 #include "remover/byte_source.h"
@@ -142,6 +143,48 @@ TagCounts clean_html_stream(ByteSource& source, platform::ByteSink& final_output
   return counts;
 }
 
+// Forwards the bytes, telling whether they are the input's from its start,
+// byte for byte. The input is a regular file, read here by offset (pread)
+// beside the link pass's own reads.
+class SameBytesSink final : public platform::ByteSink {
+ public:
+  SameBytesSink(ByteSource& input, platform::ByteSink& output) : input_(input), output_(output) {}
+  using ByteSink::write;
+  void write(std::span<const char> bytes) override {
+    output_.write(bytes);
+    while (same_ && !bytes.empty()) {
+      if (at_ == filled_ && !refill()) {
+        same_ = false;
+        break;
+      }
+      const std::size_t n = std::min(bytes.size(), filled_ - at_);
+      same_ = std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n),
+                         block_.begin() + static_cast<std::ptrdiff_t>(at_));
+      at_ += n;
+      bytes = bytes.subspan(n);
+    }
+  }
+  // After the last write: the output was all of the input.
+  bool same() { return same_ && at_ == filled_ && !refill(); }
+
+ private:
+  // The input's next bytes; false at its end.
+  bool refill() {
+    filled_ = input_.read_at(next_, block_);
+    at_ = 0;
+    next_ += static_cast<std::int64_t>(filled_);
+    return filled_ != 0;
+  }
+
+  ByteSource& input_;
+  platform::ByteSink& output_;
+  std::vector<char> block_ = std::vector<char>(64 * 1024);
+  std::size_t filled_ = 0;
+  std::size_t at_ = 0;
+  std::int64_t next_ = 0;
+  bool same_ = true;
+};
+
 // Cleaning never adds or loses a link or a folder; should it, nothing is
 // written.
 void CheckCounts(const TagCounts& counts) {
@@ -199,8 +242,13 @@ TagCounts StripTagAttributesInMemory(std::string_view bytes, std::string_view na
   return counts;
 }
 
-TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_view output_name,
-                                     const KeptAttributes& kept) {
+namespace {
+
+// `before_replacing`, when given: the output is the input's file, left as
+// it is when its new bytes are the same.
+TagCounts clean_for_batch(std::string_view input_name, std::string_view output_name,
+                          const KeptAttributes& kept,
+                          const std::function<void()>* before_replacing) {
   // Every name is a host path exactly as given.
   const bool to_standard_output = NamesStandardOutput(output_name);
   const bool from_standard_input = input_name == platform::kStandardStream;
@@ -219,6 +267,11 @@ TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_vi
       to_standard_output ? static_cast<platform::ByteSink&>(*standard_output) : *output_file;
 
   HostInput host_input(input_name);
+  std::optional<SameBytesSink> compared;
+  if (before_replacing && output_file && host_input.is_file()) {
+    compared.emplace(host_input, output);
+  }
+  platform::ByteSink& sink = compared ? static_cast<platform::ByteSink&>(*compared) : output;
   const FileKind kind =
       NamingFailures(input_name, [&] { return KindOfHead(host_input.head(kKindHead)); });
   TagCounts counts;
@@ -226,14 +279,33 @@ TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_vi
     // Nothing reaches the output before all of it is known to be right.
     std::string bytes = host_input.read_all();
     counts = NamingFailures(input_name,
-                            [&] { return CleanWholeFile(std::move(bytes), kind, output, kept); });
+                            [&] { return CleanWholeFile(std::move(bytes), kind, sink, kept); });
   } else {
-    counts = clean_html_stream(host_input, output, kept);
+    counts = clean_html_stream(host_input, sink, kept);
     NamingFailures(input_name, [&] { CheckCounts(counts); });
   }
   if (standard_output) standard_output->flush();
+  // The staging file goes with `output_file`; the file keeps its inode and
+  // times.
+  if (compared && compared->same()) {
+    counts.unchanged = true;
+    return counts;
+  }
+  if (before_replacing) (*before_replacing)();
   if (output_file) output_file->commit();
   return counts;
+}
+
+}  // namespace
+
+TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_view output_name,
+                                     const KeptAttributes& kept) {
+  return clean_for_batch(input_name, output_name, kept, nullptr);
+}
+
+TagCounts StripTagAttributesInPlace(std::string_view name, const KeptAttributes& kept,
+                                    const std::function<void()>& before_replacing) {
+  return clean_for_batch(name, name, kept, &before_replacing);
 }
 
 }  // namespace kalvent::remover

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,13 @@ KeptAttributes DroppingOnlyDates();
 // (a pipe, a FIFO) is read as a stream.
 TagCounts StripTagAttributesForBatch(std::string_view input_name, std::string_view output_name,
                                      const KeptAttributes& kept = {});
+
+// --in-place for a file too large to clean in memory: cleaned as batch
+// mode cleans it, its new bytes compared with it as they are written. When
+// they are the same the file is left as it is (the counts say unchanged);
+// otherwise `before_replacing` runs, then the file is replaced.
+TagCounts StripTagAttributesInPlace(std::string_view name, const KeptAttributes& kept,
+                                    const std::function<void()>& before_replacing);
 
 // Both passes over bytes held in memory, one after the other on this
 // thread, into the output; failures name `name`. For a file that fits one

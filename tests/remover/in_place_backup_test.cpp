@@ -34,6 +34,13 @@ std::string large_bookmarks() {
   return text + "</DL><p>\n";
 }
 
+// Past the window too, with nothing to clean; `last_link` ends it.
+std::string large_clean_bookmarks(const std::string& last_link) {
+  std::string text = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+  while (text.size() < 600 * 1024) text += "<DT><A HREF=\"http://a.example/\">A</A>\n";
+  return text + last_link + "</DL><p>\n";
+}
+
 struct stat status_of(const std::string& path) {
   struct stat status {};
   EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
@@ -62,26 +69,44 @@ class InPlaceBackup : public ::testing::Test {
 };
 
 TEST_F(InPlaceBackup, AFileWithNothingToCleanIsLeftAsItIsWithNoBackup) {
-  for (const std::vector<std::string>& options :
-       std::vector<std::vector<std::string>>{{"--in-place"}, {"--in-place=.bak"}, {"-i~"}}) {
-    const std::string clean = testing::clean_by_rules(kBookmarks);
-    write_file("A.HTM", clean);
-    age("A.HTM");
-    const struct stat before = status_of("A.HTM");
-    std::vector<std::string> args{binary_};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back("A.HTM");
-    const auto result = run_process(args);
-    EXPECT_EQ(result.status, 0) << options[0] << result.err;
-    EXPECT_EQ(result.err,
-              "kalvent: A.HTM: unchanged, nothing to clean; 1 link and 1 folder in, 1 and 1 out\n")
-        << options[0];
-    const struct stat after = status_of("A.HTM");
-    EXPECT_EQ(after.st_ino, before.st_ino) << options[0];
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << options[0];
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << options[0];
-    EXPECT_EQ(read_file("A.HTM"), clean);
-    EXPECT_EQ(folder_names(), std::vector<std::string>{"A.HTM"}) << "no backup, no staging file";
+  struct Case {
+    std::string text;
+    std::string counts;
+  };
+  // The small one is cleaned in memory, the large one as a stream.
+  const std::string large = large_clean_bookmarks("<DT><A HREF=\"http://b.example/\">B</A>\n");
+  std::size_t links = 0;
+  for (std::size_t at = large.find("<A "); at != std::string::npos;
+       at = large.find("<A ", at + 1)) {
+    ++links;
+  }
+  const std::string large_links = std::to_string(links);
+  ASSERT_GT(large.size(), 256u * 1024);
+  for (const Case& c : std::vector<Case>{
+           {testing::clean_by_rules(kBookmarks), "1 link and 1 folder in, 1 and 1 out"},
+           {large, large_links + " links and 0 folders in, " + large_links + " and 0 out"}}) {
+    for (const std::vector<std::string>& options :
+         std::vector<std::vector<std::string>>{{"--in-place"}, {"--in-place=.bak"}, {"-i~"}}) {
+      const std::string& clean = c.text;
+      ASSERT_EQ(testing::clean_by_rules(clean), clean);
+      write_file("A.HTM", clean);
+      age("A.HTM");
+      const struct stat before = status_of("A.HTM");
+      std::vector<std::string> args{binary_};
+      args.insert(args.end(), options.begin(), options.end());
+      args.push_back("A.HTM");
+      const auto result = run_process(args);
+      SCOPED_TRACE(options[0] + " on " + std::to_string(clean.size()) + " bytes");
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.err, "kalvent: A.HTM: unchanged, nothing to clean; " + c.counts + "\n")
+          << options[0];
+      const struct stat after = status_of("A.HTM");
+      EXPECT_EQ(after.st_ino, before.st_ino) << options[0];
+      EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << options[0];
+      EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << options[0];
+      EXPECT_EQ(read_file("A.HTM"), clean);
+      EXPECT_EQ(folder_names(), std::vector<std::string>{"A.HTM"}) << "no backup, no staging file";
+    }
   }
 }
 
@@ -92,10 +117,14 @@ TEST_F(InPlaceBackup, TheSuffixKeepsTheOriginalWholeBesideTheCleanedFile) {
     std::string text;
   };
   const std::string large = large_bookmarks();
+  // One date, at the very end of a stream compared as it is written.
+  const std::string one_date =
+      large_clean_bookmarks("<DT><A HREF=\"http://b.example/\" ADD_DATE=\"3\">B</A>\n");
   for (const Case& c : std::vector<Case>{{"--in-place=.bak", "A.HTM.bak", kBookmarks},
                                          {"-i.orig", "A.HTM.orig", kBookmarks},
                                          {"-i~", "A.HTM~", large},
-                                         {"--in-place=.bak", "A.HTM.bak", large}}) {
+                                         {"--in-place=.bak", "A.HTM.bak", large},
+                                         {"-i~", "A.HTM~", one_date}}) {
     std::filesystem::remove("A.HTM.bak");
     write_file("A.HTM.bak", "an older backup");
     write_file("A.HTM", c.text);
