@@ -91,6 +91,9 @@ ByteFileCore::ByteFileCore(std::string name, FileDescriptor file)
 }
 
 ByteFileCore::~ByteFileCore() {
+  // A companion that goes in the middle of its leader's change takes the
+  // change with it: the pair is whole or not there.
+  if (leader_ != nullptr) leader_->abandon_change();
   if (in_change()) abandon_change();
   try {
     flush();

@@ -429,7 +429,12 @@ std::string ManyPeople(std::int32_t count) {
 
 // A line for every record would cost tens of megabytes for a large table,
 // and gigabytes for a file whose header claims 174 million records.
+// The sanitizers' shadow memory counts as the tour's own.
+#ifdef KALVENT_TESTS_SANITIZED
+constexpr std::int64_t kSmallMemoryKb = 256 * 1024;
+#else
 constexpr std::int64_t kSmallMemoryKb = 64 * 1024;
+#endif
 
 // Past the 32,767 entries a pick list counts: a page of records at a time,
 // its last entry turning on to the next page and its first back; a record

@@ -123,6 +123,23 @@ TEST_F(CompanionChange, APackKilledAtAnyCallLeavesBothBeforeOrBothCut) {
   }
 }
 
+// The companion closed in the middle of the change: the change goes with it.
+TEST_F(CompanionChange, ACompanionThatGoesMidChangeTakesTheChangeWithIt) {
+  ByteFile table("T.DBF");
+  {
+    ByteFile memo("T.DBT");
+    table.lock(ByteFile::Lock::kExclusive);
+    memo.lock(ByteFile::Lock::kExclusive);
+    table.begin_change(memo);
+    memo.write(1, "HEAD");
+    table.write(1, "COUNT");
+  }
+  table.write(1, "AFTER");
+  table.close();
+  EXPECT_EQ(read_file("T.DBF"), "AFTER" + kTable.substr(5));
+  EXPECT_EQ(read_file("T.DBT"), kMemo);
+}
+
 TEST_F(CompanionChange, ACutOutsideAChangeIsRefused) {
   ByteFile table("T.DBF");
   EXPECT_EQ(testing::fatal_error_of([&] { table.cut(10); }).code(),

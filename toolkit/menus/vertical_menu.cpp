@@ -37,8 +37,11 @@ std::string_view Item(const Menu& menu, std::int64_t i) {
 }
 
 void ShowItem(const Menu& menu, std::int64_t i, const Colours& colours) {
+  // A row off the screen shows nothing, however far off its top and item lie.
+  const double row = static_cast<double>(menu.top) + static_cast<double>(i) + 2;
+  if (!(row >= 1 && row <= platform::kRows)) return;
   platform::machine().screen().set_colour(colours.foreground, colours.background);
-  WriteAsLine(menu.top + i + 2, menu.left + 1, Item(menu, i));
+  WriteAsLine(static_cast<std::int64_t>(row), menu.left + 1, Item(menu, i));
 }
 
 void MoveHighlight(const Menu& menu, float& choice, std::int64_t to) {
