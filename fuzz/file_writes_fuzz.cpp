@@ -28,7 +28,9 @@
 
 #include "fuzz_bytes.h"
 #include "platform/file_size_signal.h"
+#include "remover/json_text.h"
 #include "remover/strip_tags.h"
+#include "remover/whole_kinds.h"
 #include "strip_reference.h"
 #include "temp_dir.h"
 #include <kalvent/platform/dos/files.h>
@@ -289,13 +291,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1:
     case 2: {
       // The remover into a file of its own, over its input, or into a new one.
+      // The HTML export's model: the browsers' own files have harnesses of their own.
+      try {
+        if (remover::KindOfHead(std::string_view(text).substr(0, remover::kKindHead)) !=
+            remover::FileKind::kHtml) {
+          return 0;
+        }
+      } catch (const remover::BadBookmarkFile&) {
+        return 0;
+      }
       constexpr const char* kOutputs[] = {"OUT.HTM", "IN.HTM", "NEW.HTM", "out.htm"};
       const std::string output = kOutputs[target >> 3 & 3];
       c.before["IN.HTM"] = text;
       if (target_exists) c.before["OUT.HTM"] = old_bytes;
-      c.target = output == "out.htm" && target_exists ? "OUT.HTM" : output;
-      c.whole = testing::clean_by_rules(text);
       const bool dialogue = target % 5 == 2;
+      // The dialogue finds a name as DOS did, in any letter case; batch mode
+      // takes it exactly as given, so "out.htm" is a file of its own there.
+      c.target = output == "out.htm" && target_exists && dialogue ? "OUT.HTM" : output;
+      c.whole = testing::clean_by_rules(text);
       c.run = [dialogue, output] {
         if (dialogue) {
           remover::StripTagAttributes("IN.HTM", output);
