@@ -29,6 +29,7 @@ if [[ ${KALVENT_SETUP:-test} != run ]]; then
     clang libclang-rt-14-dev  # libFuzzer, for fuzz/run-all.sh
     shapelib  # shpcreate and shpadd: the drawing fuzzer's shapefile seeds
     lz4 jq  # the tests unpack .jsonlz4 with lz4; the benchmark runs jq beside kalvent
+    acl  # setfacl and getfacl: --in-place keeps a file's ACL entries
   )
 fi
 
