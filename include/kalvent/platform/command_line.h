@@ -30,7 +30,7 @@ struct OptionSpec {
 };
 
 struct GivenOption {
-  std::string name;  // the spec's long name, whichever form was given
+  std::string name;  // the option's long name, whether given long or by its letter
   std::optional<std::string> value;
 };
 

@@ -26,9 +26,9 @@ inline constexpr std::string_view kListingFile = "DIR.TMP";
 KALVENT_API void ListFiles(std::string_view path, std::string_view mask,
                            std::vector<std::string>& names, std::int16_t& count);
 
-// Beyond the Part: every name of the listing, however many, at indexes 1
-// to size() - 1 (element 0 unused), the listing file made and removed as
-// ListFiles does.
+// ListFiles counts in 16 bits; this gives every name of the listing,
+// however many, at indexes 1 to size() - 1 (element 0 unused), the listing
+// file made and removed as ListFiles does.
 KALVENT_API std::vector<std::string> ListAllFiles(std::string_view path, std::string_view mask);
 
 // A framed window that scrolls over a list of texts and lets the user pick one.
