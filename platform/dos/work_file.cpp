@@ -19,21 +19,23 @@ namespace kalvent::platform {
 
 namespace {
 
-// The named work files standing now, where a signal handler can reach them:
-// plain static storage, since a handler may touch nothing else. A run makes
-// at most two at a time.
-struct StandingFile {
+// The named work files and folders standing now, where a signal handler can
+// reach them: plain static storage, since a handler may touch nothing else.
+// A run makes at most two files at a time.
+struct Standing {
   volatile std::sig_atomic_t in_use = 0;
   char path[PATH_MAX] = {};
   dev_t device = 0;
   ino_t inode = 0;
 };
-std::array<StandingFile, 8> standing_files;
+std::array<Standing, 8> standing_files;
+std::array<Standing, 4> standing_folders;
 
-int take_slot(const std::string& path, dev_t device, ino_t inode) {
+template <std::size_t N>
+int take_slot(std::array<Standing, N>& slots, const std::string& path, dev_t device, ino_t inode) {
   if (path.size() >= PATH_MAX) return -1;
-  for (std::size_t i = 0; i < standing_files.size(); ++i) {
-    StandingFile& slot = standing_files[i];
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    Standing& slot = slots[i];
     if (slot.in_use != 0) continue;
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
     slot.device = device;
@@ -44,8 +46,9 @@ int take_slot(const std::string& path, dev_t device, ino_t inode) {
   return -1;
 }
 
-void free_slot(int slot) {
-  if (slot >= 0) standing_files[static_cast<std::size_t>(slot)].in_use = 0;
+template <std::size_t N>
+void free_slot(std::array<Standing, N>& slots, int slot) {
+  if (slot >= 0) slots[static_cast<std::size_t>(slot)].in_use = 0;
 }
 
 // True when the path still names the very file made, not something that
@@ -54,15 +57,6 @@ bool still_standing(const char* path, dev_t device, ino_t inode) {
   struct stat status {};
   return ::lstat(path, &status) == 0 && status.st_dev == device && status.st_ino == inode;
 }
-
-// The work folders standing now, kept the same way.
-struct StandingFolder {
-  volatile std::sig_atomic_t in_use = 0;
-  char path[PATH_MAX] = {};
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-std::array<StandingFolder, 4> standing_folders;
 
 // Sub-folders deeper than this are left: each level holds a buffer on the
 // stack of whatever the signal interrupted.
@@ -117,20 +111,6 @@ void remove_folder(const char* path, dev_t device, ino_t inode) noexcept {
   ::close(folder);
 }
 
-int take_folder_slot(const std::string& path, dev_t device, ino_t inode) {
-  if (path.size() >= PATH_MAX) return -1;
-  for (std::size_t i = 0; i < standing_folders.size(); ++i) {
-    StandingFolder& slot = standing_folders[i];
-    if (slot.in_use != 0) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    slot.device = device;
-    slot.inode = inode;
-    slot.in_use = 1;
-    return static_cast<int>(i);
-  }
-  return -1;
-}
-
 }  // namespace
 
 WorkFolder::WorkFolder(const std::filesystem::path& parent, std::string_view prefix) {
@@ -141,11 +121,11 @@ WorkFolder::WorkFolder(const std::filesystem::path& parent, std::string_view pre
   device_ = status.st_dev;
   inode_ = status.st_ino;
   path_ = name;
-  slot_ = take_folder_slot(name, device_, inode_);
+  slot_ = take_slot(standing_folders, name, device_, inode_);
 }
 
 WorkFolder::~WorkFolder() {
-  if (slot_ >= 0) standing_folders[static_cast<std::size_t>(slot_)].in_use = 0;
+  free_slot(standing_folders, slot_);
   remove_folder(path_.c_str(), device_, inode_);
 }
 
@@ -165,7 +145,7 @@ WorkFile::WorkFile(std::string_view dos_name) : name_(dos_name) {
   std::error_code error;
   host_path_ = std::filesystem::absolute(name_, error).string();
   if (error) host_path_ = name_;
-  slot_ = take_slot(host_path_, device_, inode_);
+  slot_ = take_slot(standing_files, host_path_, device_, inode_);
 }
 
 WorkFile::~WorkFile() {
@@ -177,7 +157,7 @@ WorkFile::~WorkFile() {
 
 void WorkFile::forget() {
   host_path_.clear();
-  free_slot(std::exchange(slot_, -1));
+  free_slot(standing_files, std::exchange(slot_, -1));
 }
 
 FileDescriptor WorkFile::duplicate() const {
@@ -202,12 +182,12 @@ void ensure_work_file_name_free(std::string_view dos_name) {
 }
 
 void remove_work_files_now() noexcept {
-  for (StandingFile& slot : standing_files) {
+  for (Standing& slot : standing_files) {
     if (slot.in_use == 0) continue;
     slot.in_use = 0;
     if (still_standing(slot.path, slot.device, slot.inode)) ::unlink(slot.path);
   }
-  for (StandingFolder& slot : standing_folders) {
+  for (Standing& slot : standing_folders) {
     if (slot.in_use == 0) continue;
     slot.in_use = 0;
     remove_folder(slot.path, slot.device, slot.inode);
