@@ -167,6 +167,37 @@ struct Cut {
   std::size_t end;
 };
 
+// The cuts made in `owner`, whose bytes from `at` on are the text: each kept
+// stretch moved down to where the last one ended.
+void CompactCuts(std::string& owner, std::size_t at, std::string_view text,
+                 const std::vector<Cut>& cuts) {
+  char* const base = owner.data() + at;
+  std::size_t from = 0;
+  std::size_t to = 0;
+  for (const Cut& cut : cuts) {
+    const std::size_t length = cut.begin - from;
+    if (to != from) std::memmove(base + to, base + from, length);
+    to += length;
+    from = cut.end;
+  }
+  const std::size_t length = text.size() - from;
+  if (to != from) std::memmove(base + to, base + from, length);
+  owner.resize(at + to + length);
+}
+
+// The text with the cuts taken out.
+std::string WithoutCuts(std::string_view text, const std::vector<Cut>& cuts) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  for (const Cut& cut : cuts) {
+    out.append(text.substr(at, cut.begin - at));
+    at = cut.end;
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
 class Cleaner {
  public:
   Cleaner(std::string_view text, JsonKind kind, const std::vector<std::string>& kept)
@@ -217,34 +248,8 @@ class Cleaner {
 
   std::int64_t removed_count() const { return removed_count_; }
 
-  // The cuts made in `owner`, whose bytes from `at` on are the text: each
-  // kept stretch moved down to where the last one ended.
-  void compact(std::string& owner, std::size_t at) const {
-    char* const base = owner.data() + at;
-    std::size_t from = 0;
-    std::size_t to = 0;
-    for (const Cut& cut : cuts_) {
-      const std::size_t length = cut.begin - from;
-      if (to != from) std::memmove(base + to, base + from, length);
-      to += length;
-      from = cut.end;
-    }
-    const std::size_t length = text_.size() - from;
-    if (to != from) std::memmove(base + to, base + from, length);
-    owner.resize(at + to + length);
-  }
-
-  std::string result() const {
-    std::string out;
-    out.reserve(text_.size());
-    std::size_t at = 0;
-    for (const Cut& cut : cuts_) {
-      out.append(text_.substr(at, cut.begin - at));
-      at = cut.end;
-    }
-    out.append(text_.substr(at));
-    return out;
-  }
+  void compact(std::string& owner, std::size_t at) const { CompactCuts(owner, at, text_, cuts_); }
+  std::string result() const { return WithoutCuts(text_, cuts_); }
 
  private:
   bool removed(std::string_view name, bool in_meta_info) const {
@@ -547,34 +552,8 @@ class Streamer {
     return digest.hex();
   }
 
-  // The cuts made in `owner`, whose bytes from `at` on are the text: each
-  // kept stretch moved down to where the last one ended.
-  void compact(std::string& owner, std::size_t at) const {
-    char* const base = owner.data() + at;
-    std::size_t from = 0;
-    std::size_t to = 0;
-    for (const Cut& cut : cuts_) {
-      const std::size_t length = cut.begin - from;
-      if (to != from) std::memmove(base + to, base + from, length);
-      to += length;
-      from = cut.end;
-    }
-    const std::size_t length = text_.size() - from;
-    if (to != from) std::memmove(base + to, base + from, length);
-    owner.resize(at + to + length);
-  }
-
-  std::string result() const {
-    std::string out;
-    out.reserve(text_.size());
-    std::size_t at = 0;
-    for (const Cut& cut : cuts_) {
-      out.append(text_.substr(at, cut.begin - at));
-      at = cut.end;
-    }
-    out.append(text_.substr(at));
-    return out;
-  }
+  void compact(std::string& owner, std::size_t at) const { CompactCuts(owner, at, text_, cuts_); }
+  std::string result() const { return WithoutCuts(text_, cuts_); }
 
  private:
   enum class Role { kNone, kChromium, kChromiumRoot, kFirefox, kFirefoxTop };
