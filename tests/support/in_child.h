@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "run_process.h"
 
@@ -56,6 +58,33 @@ inline void become_ordinary_user(const std::filesystem::path& directory) {
       ::setuid(kNobody) != 0) {
     throw std::runtime_error("cannot drop root");
   }
+}
+
+// Runs each job in a process of its own, all at once; "" when all ended well.
+inline std::string in_processes(const std::vector<std::function<void()>>& jobs) {
+  std::vector<pid_t> children;
+  for (const auto& job : jobs) {
+    const pid_t child = fork_test_child();
+    if (child == 0) {
+      int status = 0;
+      try {
+        job();
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "child: %s\n", error.what());
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    children.push_back(child);
+  }
+  std::string failures;
+  for (const pid_t child : children) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      failures += "a child failed; ";
+    }
+  }
+  return failures;
 }
 
 inline void limit_file_size(rlim_t bytes) {

@@ -17,6 +17,7 @@
 #include "dbf_peers.h"
 #include "dbf_table.h"
 #include "fatal_error_of.h"
+#include "in_child.h"
 #include "run_process.h"
 #include "temp_dir.h"
 #include <kalvent/platform/dos/files.h>
@@ -31,6 +32,7 @@ using platform::ByteFile;
 using platform::ErrorCode;
 using testing::Column;
 using testing::fatal_error_of;
+using testing::in_processes;
 using testing::read_file;
 using testing::record_of;
 using testing::table_bytes;
@@ -67,33 +69,6 @@ std::vector<std::string> dbfread_lines(const std::string& name) {
   std::vector<std::string> lines = testing::peer_lines("values", name);
   if (!lines.empty()) lines.erase(lines.begin());
   return lines;
-}
-
-// Runs each job in a process of its own, all at once; "" when all ended well.
-std::string in_processes(const std::vector<std::function<void()>>& jobs) {
-  std::vector<pid_t> children;
-  for (const auto& job : jobs) {
-    const pid_t child = testing::fork_test_child();
-    if (child == 0) {
-      int status = 0;
-      try {
-        job();
-      } catch (const std::exception& error) {
-        std::fprintf(stderr, "child: %s\n", error.what());
-        status = 1;
-      }
-      ::_exit(status);
-    }
-    children.push_back(child);
-  }
-  std::string failures;
-  for (const pid_t child : children) {
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      failures += "a child failed; ";
-    }
-  }
-  return failures;
 }
 
 // b.remove(1); b.close(); a.remove(1): two removals, from a count of 10 to

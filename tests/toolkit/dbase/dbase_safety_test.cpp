@@ -14,6 +14,7 @@
 #include "dbf_peers.h"
 #include "dbf_table.h"
 #include "fatal_error_of.h"
+#include "in_child.h"
 #include "run_process.h"
 #include "temp_dir.h"
 #include <kalvent/platform/dos/files.h>
@@ -29,6 +30,7 @@ using platform::ByteFile;
 using platform::ErrorCode;
 using testing::Column;
 using testing::fatal_error_of;
+using testing::in_processes;
 using testing::read_file;
 using testing::record_of;
 using testing::table_bytes;
@@ -239,33 +241,6 @@ TEST_F(DbaseSafety, AHandleSeesWhatAnotherWrote) {
   b.reload();
   EXPECT_EQ(b.find("pine", 1), 6);
   EXPECT_EQ(b.find("fir", 1), 7);
-}
-
-// Runs each job in a process of its own, all at once; "" when all ended well.
-std::string in_processes(const std::vector<std::function<void()>>& jobs) {
-  std::vector<pid_t> children;
-  for (const auto& job : jobs) {
-    const pid_t child = testing::fork_test_child();
-    if (child == 0) {
-      int status = 0;
-      try {
-        job();
-      } catch (const std::exception& error) {
-        std::fprintf(stderr, "child: %s\n", error.what());
-        status = 1;
-      }
-      ::_exit(status);
-    }
-    children.push_back(child);
-  }
-  std::string failures;
-  for (const pid_t child : children) {
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      failures += "a child failed; ";
-    }
-  }
-  return failures;
 }
 
 const std::vector<FieldDescriptor> kLog = {{}, MakeField("WHO", 'C', 2), MakeField("N", 'N', 6)};
