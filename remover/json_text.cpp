@@ -2,11 +2,27 @@
 
 #include <cstring>
 
-#include "platform/codepage/utf8.h"
-
 namespace kalvent::remover {
 
 namespace {
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
 
 // Builds the tree from the scan's events.
 class TreeBuilder {
@@ -125,7 +141,7 @@ std::string StringOf(std::string_view text, const JsonValue& value) {
             i += 6;
           }
         }
-        platform::append_utf8(static_cast<char32_t>(code), out);
+        AppendUtf8(out, code);
         break;
       }
       default:
